@@ -1,0 +1,123 @@
+#pragma once
+// The section frame shared by every persistent class: u32 tag, u32 body length,
+// body. Writers return the size they wrote, readers the absolute offset just past
+// the section; both return 0 on failure.
+//
+// Reading is bounded: a ChunkReader narrows the file's read limit to its own end
+// for as long as it lives, so nested readers can never read past an enclosing
+// section or the end of the file, and every missing byte of a fixed field reads
+// as zero.
+#include <cstdint>
+#include <string>
+
+#include "platform/io/File.h"
+
+class ChunkReader {
+ public:
+  ChunkReader(io::File& file, int64_t offset);
+  ChunkReader(const ChunkReader&) = delete;
+  ChunkReader& operator=(const ChunkReader&) = delete;
+  ~ChunkReader();
+
+  // False when not even the 8-byte head lies inside the enclosing bounds.
+  bool HeadOk() const { return headOk_; }
+  uint32_t Tag() const { return tag_; }
+  uint32_t Length() const { return length_; }
+  uint64_t Offset() const { return offset_; }
+  uint64_t BodyStart() const { return offset_ + 8; }
+  // End of the body as far as it may be read: the declared end, cut at the end
+  // of the enclosing section and of the file.
+  uint64_t End() const { return end_; }
+  // The declared end lies past the enclosing section or the file.
+  bool Overrun() const { return overrun_; }
+
+  uint64_t Pos() const { return file_.Position(); }
+  void Seek(uint64_t pos) { file_.Seek(pos); }
+  uint64_t Remaining() const;
+
+  // Fixed fields at the current position; missing bytes read as zero.
+  uint32_t U32();
+  int32_t I32() { return static_cast<int32_t>(U32()); }
+  uint16_t U16();
+  uint8_t U8();
+  float F32();
+  // Reads up to n bytes, zero-filling what is missing; returns the count read.
+  size_t Bytes(void* buf, size_t n);
+  // n bytes of text as stored, never more than remain in the section.
+  std::string Text(uint64_t n);
+  // A terminated text: the bytes before the first zero among the n stored ones.
+  std::string ZText(uint64_t n);
+  // Peeks the u32 at an absolute offset without moving (0 when it is not there).
+  uint32_t PeekU32(uint64_t at);
+
+  // Runs of child sections. Given the child offset and what its reader returned,
+  // advances `at` and answers whether the run goes on: a failed child (0), one
+  // that does not move forward, or one that ends past this section ends the run.
+  bool Advance(uint64_t& at, int64_t next);
+
+  // Marks the section as damaged and records why; the reader still ends at its
+  // own end unless the damage is fatal (see Finish).
+  void Corrupt(const char* why);
+  bool Failed() const { return failed_; }
+  void Fail(const char* why) {
+    Corrupt(why);
+    failed_ = true;
+  }
+
+  // Seeks just past the section and returns that offset, or 0 when the section
+  // overran its bounds or was marked failed.
+  int64_t Finish();
+
+  io::File& File() { return file_; }
+
+ private:
+  io::File& file_;
+  uint64_t offset_;
+  uint64_t end_ = 0;
+  uint64_t declaredEnd_ = 0;
+  uint64_t savedLimit_;
+  uint32_t tag_ = 0;
+  uint32_t length_ = 0;
+  bool headOk_ = false;
+  bool overrun_ = false;
+  bool failed_ = false;
+};
+
+class ChunkWriter {
+ public:
+  // Seeks to the offset and writes the tag and a placeholder length.
+  ChunkWriter(io::File& file, int64_t offset, uint32_t tag);
+
+  void U32(uint32_t v);
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void U16(uint16_t v);
+  void U8(uint8_t v);
+  void F32(float v);
+  void Bytes(const void* buf, size_t n);
+
+  // Offset at which the next nested section goes.
+  int64_t ChildOffset() const { return static_cast<int64_t>(offset_ + 8 + body_); }
+  // Counts a nested section of `size` bytes and moves past it.
+  void Child(int64_t size);
+
+  // Patches the length and seeks past the section; returns 8 + length.
+  // Throws std::length_error when the body does not fit a u32 length.
+  int64_t Finish();
+
+  io::File& File() { return file_; }
+
+ private:
+  io::File& file_;
+  uint64_t offset_;
+  uint64_t body_ = 0;
+};
+
+// Runs a reader or writer body, turning every exception into the result 0.
+template <class Fn>
+int64_t GuardChunk(Fn&& fn) noexcept {
+  try {
+    return fn();
+  } catch (...) {
+    return 0;
+  }
+}

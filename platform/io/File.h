@@ -1,0 +1,70 @@
+#pragma once
+// The file handle of the section frame. A document is read into memory whole and
+// written into memory, then saved atomically; so every read is bounded by the
+// bytes present and every write is checked in one place (SaveAtomic).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace io {
+
+struct Corruption {
+  std::string why;
+  uint64_t at;
+};
+
+class File {
+ public:
+  File() = default;
+  explicit File(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+
+  // Whole file into memory; nullopt when it cannot be opened or read.
+  static std::optional<File> OpenRead(const std::string& path);
+
+  // Absolute position; may lie past the end (reads there transfer nothing,
+  // writes there extend the file with zeros).
+  void Seek(uint64_t pos) { pos_ = pos; }
+  uint64_t Position() const { return pos_; }
+  uint64_t Size() const { return data_.size(); }
+
+  // Reads up to n bytes at the position, never past the read limit or the end;
+  // returns the count transferred and advances by it. Raises nothing.
+  size_t Read(void* buf, size_t n);
+
+  // Writes n bytes at the position and advances; throws std::bad_alloc (or
+  // std::length_error) when memory runs out, which section writers turn into 0.
+  void Write(const void* buf, size_t n);
+
+  // Reads never go past this absolute offset. Section readers narrow it to
+  // their own end while they read their body, so nested readers stay inside.
+  uint64_t ReadLimit() const { return limit_; }
+  void SetReadLimit(uint64_t limit) { limit_ = limit; }
+
+  // Where a reader found damage; the first few are kept for tests and messages.
+  void NoteCorrupt(const char* why, uint64_t at);
+  const std::vector<Corruption>& Corruptions() const { return corrupt_; }
+  bool HasCorruption() const { return corruptCount_ != 0; }
+  void ClearCorruptions() {
+    corrupt_.clear();
+    corruptCount_ = 0;
+  }
+
+  const std::vector<uint8_t>& Bytes() const { return data_; }
+  std::vector<uint8_t>& Bytes() { return data_; }
+
+ private:
+  std::vector<uint8_t> data_;
+  uint64_t pos_ = 0;
+  uint64_t limit_ = UINT64_MAX;
+  std::vector<Corruption> corrupt_;
+  uint64_t corruptCount_ = 0;
+};
+
+// Writes the bytes to a temporary file beside the target, checks every write,
+// flushes, then renames it over the target. On failure the old file stays as it
+// was and the temporary file is removed.
+bool SaveAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace io

@@ -1,0 +1,72 @@
+#pragma once
+// Live-object handles: outside code (automation wrappers, editor windows, timers)
+// keeps a 32-bit handle instead of a pointer and resolves it before each use.
+// Handles are never reused, so a handle whose object is gone resolves to null.
+#include <cstddef>
+#include <cstdint>
+
+namespace live {
+
+using Kind = uint16_t;
+
+// Kinds of the engine objects; the numbers never change once used.
+namespace kinds {
+constexpr Kind None = 0;
+constexpr Kind Document = 1;
+constexpr Kind Pages = 2;
+constexpr Kind Page = 3;
+constexpr Kind Layer = 4;
+constexpr Kind MapObject = 5;
+constexpr Kind Marks = 6;
+constexpr Kind Mark = 7;
+constexpr Kind CommLevels = 8;
+constexpr Kind CommLevel = 9;
+constexpr Kind CommLine = 10;
+constexpr Kind CommNode = 11;
+constexpr Kind CommStatus = 12;
+constexpr Kind Params = 13;
+constexpr Kind Param = 14;
+constexpr Kind ObjectParam = 15;
+constexpr Kind ScriptData = 16;
+constexpr Kind Menus = 17;
+constexpr Kind Menu = 18;
+constexpr Kind MenuItem = 19;
+constexpr Kind Functions = 20;
+constexpr Kind Function = 21;
+constexpr Kind Forms = 22;
+constexpr Kind Form = 23;
+}  // namespace kinds
+
+// Member of every engine object that can be handed out. Copying an object gives
+// the copy a handle of its own; the handle stays with the object it was made for.
+class LiveHandle {
+ public:
+  LiveHandle(Kind kind, void* object);
+  LiveHandle(const LiveHandle&) = delete;
+  LiveHandle& operator=(const LiveHandle&) = delete;
+  ~LiveHandle();
+
+  uint32_t handle() const { return handle_; }
+  Kind kind() const { return kind_; }
+
+ private:
+  uint32_t handle_;
+  Kind kind_;
+};
+
+// The object registered under the handle with this kind, or null.
+void* resolve(uint32_t handle, Kind kind);
+
+// Convenience for classes that declare `static constexpr live::Kind kLiveKind`.
+template <class T>
+T* resolve(uint32_t handle) {
+  return static_cast<T*>(resolve(handle, T::kLiveKind));
+}
+
+// Kind of a live handle, kinds::None when it is gone or was never made.
+Kind kindOf(uint32_t handle);
+
+// Number of live objects (for tests and leak checks).
+size_t liveCount();
+
+}  // namespace live

@@ -1,0 +1,1 @@
+#include "platform/text/Cp1251.h"
