@@ -1,0 +1,129 @@
+#pragma once
+// The attribute system: typed definitions (TParam) in a schema (TParams), and the
+// values of one element (TObjectParam) keyed by id. Values are read and written
+// as text; the type only decides how the text is stored.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/io/File.h"
+#include "platform/live/LiveHandle.h"
+
+namespace ptype {
+constexpr int32_t Integer = 1;
+constexpr int32_t Float = 2;
+constexpr int32_t String = 3;
+constexpr int32_t Integer2 = 4;  // behaves exactly like Integer
+constexpr bool HasValues(int32_t t) { return t >= 1 && t <= 4; }
+}  // namespace ptype
+
+// Id of a placeholder definition made while a schema is read.
+constexpr int32_t kPlaceholderParamId = 0xFFFFFF;
+
+class TParam {
+ public:
+  static constexpr live::Kind kLiveKind = live::kinds::Param;
+
+  TParam(int32_t id, const std::string& name, int32_t type, const std::string& value);
+
+  const std::string& GetName() const { return name_; }
+  // The free value text kept with the definition; empty when there is none.
+  std::string GetValue() const { return value_ ? *value_ : std::string(); }
+  bool HasValueText() const { return value_.has_value(); }
+  // The empty text removes the value text.
+  void SetValue(const std::string& text);
+
+  int64_t WriteChunk(io::File& file, int64_t offset) const;
+  int64_t ReadChunk(io::File& file, int64_t offset);
+
+  uint32_t Handle() const { return live_.handle(); }
+
+  int32_t Id;
+  int32_t Type;
+  uint8_t ReadOnly = 0;  // stored and handed out; the model never checks it
+
+ private:
+  std::string name_;
+  std::optional<std::string> value_;
+  live::LiveHandle live_{kLiveKind, this};
+};
+
+class TParams {
+ public:
+  static constexpr live::Kind kLiveKind = live::kinds::Params;
+
+  TParam* GetItem(int index) const;
+  // Ids usually equal indexes, so the definition at index `id` is tried first.
+  TParam* FindById(int32_t id) const;
+  int GetCount() const { return static_cast<int>(items_.size()); }
+
+  int Add(int32_t id, const std::string& name, int32_t type, const std::string& value);
+  // Index 0..count; any other index throws std::out_of_range and inserts nothing.
+  int Insert(int index, int32_t id, const std::string& name, int32_t type, const std::string& value);
+  // Values of that id stay in the elements; their readers pass them over.
+  void Delete(int index);
+  void Clear() { items_.clear(); }
+
+  int64_t WriteChunk(io::File& file, int64_t offset) const;
+  int64_t ReadChunk(io::File& file, int64_t offset);
+
+  uint32_t Handle() const { return live_.handle(); }
+
+ private:
+  std::vector<std::unique_ptr<TParam>> items_;
+  live::LiveHandle live_{kLiveKind, this};
+};
+
+class TObjectParam {
+ public:
+  static constexpr live::Kind kLiveKind = live::kinds::ObjectParam;
+
+  explicit TObjectParam(TParams* schema) : schema_(schema) {}
+
+  // A new value block for an id that has none yet; -1 when the schema lacks the
+  // id, its type holds no values, or the element already has a value for it.
+  int Add(int32_t id, const std::string& text);
+  void Delete(int index);
+  void Clear() { blocks_.clear(); }
+
+  std::string GetValue(int32_t id) const;
+  void SetValue(int32_t id, const std::string& text);
+  std::string GetValueByName(const std::string& name) const;
+  void SetValueByName(const std::string& name, const std::string& text);
+  // Name of the id's definition; empty when the element has no value for it.
+  std::string GetName(int32_t id) const;
+  // Throws std::out_of_range outside 0..count-1.
+  int32_t GetId(int index) const;
+  int GetCount() const { return static_cast<int>(blocks_.size()); }
+  bool HasValue(int32_t id) const { return Find(id) != nullptr; }
+
+  // Adds an empty value for every definition (in schema order) without one.
+  void FillMissing();
+
+  TParams* Schema() const { return schema_; }
+
+  int64_t WriteChunk(io::File& file, int64_t offset) const;
+  int64_t ReadChunk(io::File& file, int64_t offset);
+
+  uint32_t Handle() const { return live_.handle(); }
+
+ private:
+  struct Block {
+    int32_t id;
+    int32_t type;
+    uint32_t raw = 0;  // the i32 or the single of types 1, 2 and 4
+    std::string text;  // type 3, without its terminating zero
+    uint32_t Size() const { return type == ptype::String ? uint32_t(text.size() + 1) : 4u; }
+  };
+
+  Block* Find(int32_t id);
+  const Block* Find(int32_t id) const;
+  static void Set(Block& b, const std::string& text);
+  static std::string Get(const Block& b);
+
+  std::vector<Block> blocks_;
+  TParams* schema_;
+  live::LiveHandle live_{kLiveKind, this};
+};

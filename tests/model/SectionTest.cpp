@@ -1,0 +1,201 @@
+// The section frame: heads, passing over unknown tags, collection runs, and
+// reading damaged files without leaving the section's bounds.
+#include <gtest/gtest.h>
+
+#include "model/Params.h"
+#include "model/Section.h"
+#include "model/Tags.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Sweep.h"
+
+namespace {
+
+Bytes ParamBody(int32_t id, const std::string& name, int32_t type = ptype::String) {
+  return Bytes().i32(id).i32(type).u8(0).ztext(name).u32(0);
+}
+
+TEST(Section, WriterPatchesLengthAndReturnsSize) {
+  io::File f;
+  int64_t size = GuardChunk([&] {
+    ChunkWriter w(f, 0, 0x12345678);
+    w.U32(7);
+    w.U8(1);
+    return w.Finish();
+  });
+  EXPECT_EQ(size, 8 + 5);
+  EXPECT_EQ(ReadU32(f.Bytes(), 0), 0x12345678u);
+  EXPECT_EQ(ReadU32(f.Bytes(), 4), 5u);
+  EXPECT_EQ(f.Position(), 13u);
+}
+
+TEST(Section, LengthCountsBodyOnly) {
+  TParams p;
+  p.Add(1, "abcd", ptype::String, "");           // 8 + 4 + 0 + 18 = 30 bytes
+  p.Add(2, "name", ptype::String, "123456789");  // 8 + 4 + 10 + 18 = 40 bytes
+  io::File f;
+  EXPECT_EQ(p.WriteChunk(f, 0), 78);
+  EXPECT_EQ(ReadU32(f.Bytes(), 4), 70u);
+  EXPECT_EQ(ReadU32(f.Bytes(), 8 + 4), 22u);
+  EXPECT_EQ(ReadU32(f.Bytes(), 38 + 4), 32u);
+}
+
+TEST(Section, UnknownVersionAndUnknownClassArePassedOverInARun) {
+  Bytes body;
+  body.section(tags::Param, ParamBody(5, "first"));
+  body.section(0x00010002, ParamBody(6, "later version"));  // known class, unknown version
+  body.section(0x00420001, Bytes().u32(1).u32(2));          // unknown class
+  body.section(tags::Param, ParamBody(7, "last"));
+  Bytes file = Section(tags::Params, body);
+  io::File f = file.file();
+  TParams p;
+  EXPECT_EQ(p.ReadChunk(f, 0), int64_t(file.size()));
+  ASSERT_EQ(p.GetCount(), 4);
+  EXPECT_EQ(p.GetItem(0)->Id, 5);
+  EXPECT_EQ(p.GetItem(1)->Id, kPlaceholderParamId);  // placeholders keep their initial state
+  EXPECT_EQ(p.GetItem(1)->Type, 0);
+  EXPECT_EQ(p.GetItem(2)->Id, kPlaceholderParamId);
+  EXPECT_EQ(p.GetItem(3)->GetName(), "last");
+  EXPECT_FALSE(f.HasCorruption());
+}
+
+TEST(Section, EmptyCollectionAndForeignSection) {
+  TParams empty;
+  io::File f;
+  ASSERT_EQ(empty.WriteChunk(f, 0), 8);
+  EXPECT_EQ(ReadU32(f.Bytes(), 4), 0u);
+
+  TParams p;
+  p.Add(1, "x", ptype::String, "");
+  EXPECT_EQ(p.ReadChunk(f, 0), 8);
+  EXPECT_EQ(p.GetCount(), 0);
+
+  // A section of another class empties the collection and is passed over whole.
+  Bytes other = Section(tags::ObjectParam, Bytes().u32(1).u32(4).u32(9));
+  io::File g = other.file();
+  p.Add(1, "x", ptype::String, "");
+  EXPECT_EQ(p.ReadChunk(g, 0), int64_t(other.size()));
+  EXPECT_EQ(p.GetCount(), 0);
+}
+
+TEST(Section, FailedChildEndsTheRunButNotTheParent) {
+  // The second definition claims more bytes than its parent holds: the run stops
+  // there, the parent still ends at its own end and the next section reads whole.
+  Bytes body;
+  body.section(tags::Param, ParamBody(1, "kept"));
+  body.section(tags::Param, ParamBody(2, "broken"), 1000);
+  body.section(tags::Param, ParamBody(3, "never reached"));
+  Bytes file = Section(tags::Params, body);
+  size_t parentEnd = file.size();
+  file.raw(Section(tags::Params, Bytes().section(tags::Param, ParamBody(9, "after"))));
+
+  io::File f = file.file();
+  TParams a, b;
+  int64_t end = a.ReadChunk(f, 0);
+  EXPECT_EQ(end, int64_t(parentEnd));
+  EXPECT_EQ(a.GetCount(), 2);
+  EXPECT_EQ(a.GetItem(0)->GetName(), "kept");
+  EXPECT_TRUE(f.HasCorruption());
+  EXPECT_EQ(b.ReadChunk(f, end), int64_t(file.size()));
+  ASSERT_EQ(b.GetCount(), 1);
+  EXPECT_EQ(b.GetItem(0)->GetName(), "after");
+}
+
+TEST(Section, AdvanceRefusesChildrenThatDoNotMoveForward) {
+  Bytes file = Section(tags::Params, Bytes().u32(0).u32(0).u32(0));
+  io::File f = file.file();
+  ChunkReader r(f, 0);
+  uint64_t at = r.BodyStart();
+  EXPECT_FALSE(r.Advance(at, 0));
+  EXPECT_FALSE(r.Advance(at, int64_t(at)));
+  EXPECT_FALSE(r.Advance(at, int64_t(at) - 4));
+  EXPECT_FALSE(r.Advance(at, int64_t(r.End()) + 1));
+  EXPECT_EQ(at, r.BodyStart());
+  EXPECT_TRUE(r.Advance(at, int64_t(at) + 4));
+  EXPECT_EQ(at, r.BodyStart() + 4);
+}
+
+struct HostileLength {
+  const char* name;
+  uint32_t length;
+};
+
+void PrintTo(const HostileLength& h, std::ostream* os) { *os << h.name; }
+
+class SectionHostileLength : public ::testing::TestWithParam<HostileLength> {};
+
+TEST_P(SectionHostileLength, OverrunningSectionFailsWithinItsBuffer) {
+  Bytes file = Section(tags::Params, Bytes().section(tags::Param, ParamBody(1, "a")));
+  file.b[4] = uint8_t(GetParam().length);
+  file.b[5] = uint8_t(GetParam().length >> 8);
+  file.b[6] = uint8_t(GetParam().length >> 16);
+  file.b[7] = uint8_t(GetParam().length >> 24);
+  io::File f = file.file();
+  TParams p;
+  EXPECT_EQ(p.ReadChunk(f, 0), 0);
+  EXPECT_EQ(f.ReadLimit(), UINT64_MAX);  // the reader gives its bound back
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SectionHostileLength,
+                         ::testing::Values(HostileLength{"past_file", 1000}, HostileLength{"near_2_32", 0xFFFFFFF8u},
+                                           HostileLength{"max", 0xFFFFFFFFu},
+                                           HostileLength{"wraps_32_bits_at_offset", 0xFFFFFFF4u}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Section, HeadOutsideTheFile) {
+  Bytes file = Bytes().u32(tags::Params);  // half a head
+  io::File f = file.file();
+  TParams p;
+  EXPECT_EQ(p.ReadChunk(f, 0), 0);
+  EXPECT_EQ(p.ReadChunk(f, 100), 0);
+  EXPECT_EQ(p.ReadChunk(f, -5), 0);
+}
+
+TEST(Section, CountLargerThanTheBodyIsBounded) {
+  // A name count of nearly 4 GiB in a tiny section reads the bytes that are there.
+  Bytes body = Bytes().i32(1).i32(ptype::String).u8(0).u32(0xFFFFFFF0u).raw("ab");
+  Bytes file = Section(tags::Param, body);
+  io::File f = file.file();
+  TParam p(0, "", 0, "");
+  EXPECT_EQ(p.ReadChunk(f, 0), int64_t(file.size()));
+  EXPECT_EQ(p.GetName(), "ab");
+  EXPECT_TRUE(f.HasCorruption());
+}
+
+TEST(Section, TruncatedAndCorruptedAttributeFixtureStaysInBounds) {
+  TParams schema;
+  schema.Add(0, "Key", ptype::String, "k");
+  schema.Add(1, "Count", ptype::Integer, "");
+  schema.Add(2, "Weight", ptype::Float, "");
+  TObjectParam values(&schema);
+  values.FillMissing();
+  values.SetValue(0, "some text");
+  values.SetValue(1, "42");
+  io::File out;
+  int64_t n = schema.WriteChunk(out, 0);
+  ASSERT_GT(n, 0);
+  ASSERT_GT(values.WriteChunk(out, n), 0);
+
+  auto read = [](io::File& f) {
+    TParams s;
+    int64_t end = s.ReadChunk(f, 0);
+    TObjectParam v(&s);
+    int64_t end2 = v.ReadChunk(f, end);
+    EXPECT_LE(uint64_t(end2), f.Size());
+    EXPECT_LE(uint64_t(s.GetCount()), f.Size() / 8);
+    v.FillMissing();
+    EXPECT_EQ(f.ReadLimit(), UINT64_MAX);
+  };
+  SweepTruncations(out.Bytes(), read);
+  SweepCorruptions(out.Bytes(), read);
+
+  // A truncated copy never reads as a whole one.
+  for (size_t cut = 1; cut < out.Size(); ++cut) {
+    io::File f(std::vector<uint8_t>(out.Bytes().begin(), out.Bytes().end() - std::ptrdiff_t(cut)));
+    TParams s;
+    int64_t end = s.ReadChunk(f, 0);
+    TObjectParam v(&s);
+    EXPECT_TRUE(end == 0 || v.ReadChunk(f, end) == 0) << "cut " << cut;
+  }
+}
+
+}  // namespace
