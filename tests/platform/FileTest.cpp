@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/io/File.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "filetest-XXXXXX").string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp");
+    path_ = name.data();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path operator/(const char* name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
+  size_t entries() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
+  }
+
+ private:
+  fs::path path_;
+};
+
+Bytes slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put(const fs::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+Bytes iota(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i + 1);
+  return b;
+}
+
+TEST(File, ReadReturnsCountAndStopsAtEndOrLimit) {
+  struct Case {
+    const char* name;
+    uint64_t limit, seek;
+    size_t want, got;
+  } cases[] = {
+      {"inside", UINT64_MAX, 2, 3, 3},
+      {"across the end", UINT64_MAX, 8, 5, 2},
+      {"at the end", UINT64_MAX, 10, 4, 0},
+      {"past the end", UINT64_MAX, 1000, 4, 0},
+      {"far past the end", UINT64_MAX, UINT64_MAX, 4, 0},
+      {"across the limit", 4, 2, 5, 2},
+      {"at the limit", 4, 4, 1, 0},
+      {"limit beyond the end", 50, 7, 10, 3},
+      {"zero bytes", UINT64_MAX, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    io::File f(iota(10));
+    f.SetReadLimit(c.limit);
+    f.Seek(c.seek);
+    uint8_t buf[16] = {};
+    EXPECT_EQ(f.Read(buf, c.want), c.got) << c.name;
+    EXPECT_EQ(f.Position(), c.seek + c.got) << c.name;
+    for (size_t i = 0; i < c.got; ++i) EXPECT_EQ(buf[i], c.seek + i + 1) << c.name;
+    EXPECT_EQ(buf[c.got], 0) << c.name << ": wrote past the count";
+  }
+}
+
+TEST(File, WritePastEndFillsWithZeros) {
+  io::File f(Bytes{1, 2});
+  f.Seek(5);
+  const uint8_t v[] = {9, 8};
+  f.Write(v, 2);
+  EXPECT_EQ(f.Bytes(), (Bytes{1, 2, 0, 0, 0, 9, 8}));
+  EXPECT_EQ(f.Position(), 7u);
+  f.Seek(1);
+  f.Write(v, 1);  // overwrite inside does not grow
+  EXPECT_EQ(f.Bytes(), (Bytes{1, 9, 0, 0, 0, 9, 8}));
+  EXPECT_EQ(f.Size(), 7u);
+}
+
+TEST(File, WriteAtImpossiblePositionThrowsAndLeavesBytes) {
+  io::File f(Bytes{1, 2});
+  f.Seek(UINT64_MAX - 1);
+  const uint8_t v[4] = {};
+  EXPECT_THROW(f.Write(v, 4), std::length_error);
+  EXPECT_EQ(f.Bytes(), (Bytes{1, 2}));
+}
+
+TEST(File, OpenReadReadsWholeFile) {
+  TempDir dir;
+  put(dir / "a.bin", iota(300));
+  auto f = io::File::OpenRead((dir / "a.bin").string());
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Bytes(), iota(300));
+  EXPECT_EQ(f->Position(), 0u);
+}
+
+TEST(File, OpenReadRefusesWhatIsNoDocument) {
+  TempDir dir;
+  EXPECT_FALSE(io::File::OpenRead((dir / "missing.vtd").string()));
+  EXPECT_FALSE(io::File::OpenRead(dir.path().string()));
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(io::File::OpenRead((dir / "pipe").string()));  // and does not block
+}
+
+TEST(File, SaveAtomicReplacesTarget) {
+  TempDir dir;
+  const fs::path target = dir / "doc.vtd";
+  put(target, Bytes{1, 2, 3, 4, 5, 6});
+  ASSERT_TRUE(io::SaveAtomic(target.string(), Bytes{7, 8}));
+  EXPECT_EQ(slurp(target), (Bytes{7, 8}));
+  EXPECT_EQ(dir.entries(), 1u) << "temporary file left behind";
+
+  ASSERT_TRUE(io::SaveAtomic(target.string(), Bytes{}));
+  EXPECT_EQ(slurp(target), Bytes{});
+
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(File, SaveAtomicIntoMissingFolderFails) {
+  TempDir dir;
+  const fs::path target = dir.path() / "no" / "doc.vtd";
+  EXPECT_FALSE(io::SaveAtomic(target.string(), Bytes{1}));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(dir.entries(), 0u);
+}
+
+TEST(File, SaveAtomicOverFolderFailsAndLeavesIt) {
+  TempDir dir;
+  const fs::path target = dir / "doc.vtd";
+  fs::create_directory(target);
+  put(target / "inside", Bytes{1});
+  EXPECT_FALSE(io::SaveAtomic(target.string(), Bytes{2}));
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_EQ(slurp(target / "inside"), Bytes{1});
+  EXPECT_EQ(dir.entries(), 1u) << "temporary file left behind";
+}
+
+TEST(File, FailedWriteLeavesOldFile) {
+  TempDir dir;
+  const fs::path target = dir / "doc.vtd";
+  put(target, Bytes{1, 2, 3});
+  // A file size limit makes the write itself fail (even for root); in a child
+  // so the limit touches nothing else.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    bool ok = io::SaveAtomic(target.string(), Bytes(64 * 1024, 0xAB));
+    ::_exit(ok ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "save reported success";
+  EXPECT_EQ(slurp(target), (Bytes{1, 2, 3}));
+  EXPECT_EQ(dir.entries(), 1u) << "temporary file left behind";
+}
+
+}  // namespace
