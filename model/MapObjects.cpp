@@ -1,0 +1,138 @@
+#include "model/MapObjects.h"
+
+#include <algorithm>
+
+#include "model/DefaultParams.h"
+#include "model/Page.h"
+#include "model/Section.h"
+#include "model/Tags.h"
+
+TMapObjects::TMapObjects(TMapDocument* document, TMapPage* page) : document_(document), page_(page) {
+  CreateDefaultObjectParams();
+  CreateDefaultLayerParams();
+  SetConstructionValues(layerValues_, ParamOwner::Layer);
+}
+
+TMapObjects::~TMapObjects() {
+  // Fix the bindings up only while the page still lists this layer: a page that
+  // goes away drops its levels and layers first.
+  bool listed = page_ && page_->IndexOfLayer(this) >= 0;
+  while (!objects_.empty()) {
+    if (listed)
+      Delete(0);
+    else
+      Remove(0);
+  }
+}
+
+TMapObject* TMapObjects::GetItem(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return objects_[size_t(index)].get();
+}
+
+std::unique_ptr<TMapObject> TMapObjects::Make(int kind) {
+  auto o = std::make_unique<TMapObject>(page_, &objectSchema_, kind, document_);
+  o->FillMissingParams();
+  return o;
+}
+
+int TMapObjects::AddBitmapObject() {
+  auto o = std::make_unique<TMapObject>(page_, &objectSchema_);
+  o->FillMissingParams();
+  objects_.push_back(std::move(o));
+  return GetCount() - 1;
+}
+
+int TMapObjects::Add(int kind) {
+  if (kind < 0 || kind > 3) return -1;
+  objects_.push_back(Make(kind));
+  return GetCount() - 1;
+}
+
+void TMapObjects::Remap(int oldIndex, int from, int to, int delta) {
+  if (!page_) return;
+  int layer = page_->IndexOfLayer(this);
+  if (layer < 0) return;
+  page_->RemapObjectBindings(layer, oldIndex, -1, from, to, delta);
+}
+
+int TMapObjects::Insert(int index, int kind) {
+  if (index < 0 || index > GetCount() || kind < 0 || kind > 3) return -1;
+  Remap(-1, index, GetCount() - 1, +1);
+  objects_.insert(objects_.begin() + index, Make(kind));
+  return index;
+}
+
+void TMapObjects::Remove(int index) {
+  TMapObject* gone = objects_[size_t(index)].get();
+  drawn_.erase(std::remove(drawn_.begin(), drawn_.end(), gone), drawn_.end());
+  objects_.erase(objects_.begin() + index);
+}
+
+void TMapObjects::Delete(int index) {
+  if (index < 0 || index >= GetCount()) return;
+  Remap(index, index + 1, GetCount() - 1, -1);
+  Remove(index);
+}
+
+int TMapObjects::IndexOf(const TMapObject* object) const {
+  for (size_t i = 0; i < objects_.size(); ++i)
+    if (objects_[i].get() == object) return int(i);
+  return -1;
+}
+
+int TMapObjects::HitTest(int32_t x, int32_t y) const {
+  for (int i = GetCount() - 1; i >= 0; --i)
+    if (objects_[size_t(i)]->HitTest(x, y)) return i;
+  return -1;
+}
+
+void TMapObjects::CreateDefaultObjectParams() { AddDefaultParams(objectSchema_, ParamOwner::MapObject); }
+
+void TMapObjects::CreateDefaultLayerParams() {
+  AddDefaultParams(layerSchema_, ParamOwner::Layer);
+  layerValues_.FillMissing();
+}
+
+int64_t TMapObjects::WriteChunk(io::File& file, int64_t offset) const {
+  return GuardChunk([&] {
+    ChunkWriter w(file, offset, tags::MapObjects);
+    // Any non-zero flag is written as 1, the only value a reader takes as visible.
+    w.U32(Visible ? 1u : 0u);
+    w.Child(objectSchema_.WriteChunk(file, w.ChildOffset()));
+    w.Child(layerSchema_.WriteChunk(file, w.ChildOffset()));
+    w.Child(layerValues_.WriteChunk(file, w.ChildOffset()));
+    for (const auto& o : objects_) w.Child(o->WriteChunk(file, w.ChildOffset()));
+    return w.Finish();
+  });
+}
+
+int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
+  return GuardChunk([&] {
+    while (!objects_.empty()) Delete(GetCount() - 1);
+    drawn_.clear();
+    ChunkReader r(file, offset);
+    if (r.HeadOk() && r.Tag() == tags::MapObjects) {
+      Visible = r.U32() == 1 ? 1 : 0;
+      uint64_t at = r.Pos();
+      bool ok = r.Advance(at, objectSchema_.ReadChunk(file, int64_t(at)));
+      CreateDefaultObjectParams();
+      if (ok) ok = r.Advance(at, layerSchema_.ReadChunk(file, int64_t(at)));
+      if (ok) ok = r.Advance(at, layerValues_.ReadChunk(file, int64_t(at)));
+      CreateDefaultLayerParams();
+      while (ok && at < r.End()) {
+        uint32_t tag = r.PeekU32(at);
+        int index;
+        // Only a map object tag chooses the kind; anything else is an empty bitmap object.
+        switch (tags::ClassOf(tag) == tags::MapObjectClass ? tag & 0xFFFF : 0) {
+          case 2: index = Add(1); break;
+          case 3: index = Add(2); break;
+          case 4: index = Add(3); break;
+          default: index = AddBitmapObject(); break;
+        }
+        if (!r.Advance(at, objects_[size_t(index)]->ReadChunk(file, int64_t(at)))) break;
+      }
+    }
+    return r.Finish();
+  });
+}
