@@ -98,8 +98,10 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
           int32_t storedWpr = r.I32(), storedRows = r.I32();
           uint32_t word = r.U32();
           // The stored array must fit its section, or the object keeps an empty bitmap.
-          int64_t storedBytes = int64_t(storedWpr) * int64_t(storedRows) * 4;
-          bool fits = storedWpr >= 0 && storedRows >= 0 && uint64_t(storedBytes) + 20 <= r.Remaining();
+          const uint64_t room = r.Remaining() >= 20 ? (r.Remaining() - 20) / 4 : 0;  // words after the caption fields
+          bool fits = storedWpr >= 0 && storedRows >= 0 &&
+                      (storedWpr == 0 || uint64_t(storedRows) <= room / uint64_t(storedWpr));
+          const int64_t storedBytes = fits ? int64_t(storedWpr) * int64_t(storedRows) * 4 : 0;
           if (!fits) r.Corrupt("bit array larger than its section");
           // Nor may the size make a larger array than the one stored: a small
           // section never allocates a huge bitmap.

@@ -1,0 +1,136 @@
+// Block transfers: the source is stretched onto the visible part of the
+// destination, shrinking by AND (BLACKONWHITE, keeps dark pixels) or OR
+// (WHITEONBLACK), then combined with the raster operation under the clip.
+#include <QImage>
+#include <algorithm>
+#include <vector>
+
+#include "platform/gdi/RasterDevice.h"
+
+namespace gdi {
+namespace {
+
+struct Span {
+  std::int64_t from, to;  // source indices [from, to), clamped to the image
+  bool outside;           // part of the span fell outside the source image
+};
+
+// For each visible destination index, the source indices it takes.
+std::vector<Span> AxisSpans(std::int64_t visibleFrom, std::int64_t visibleTo, std::int64_t dstPos,
+                            std::int64_t dstLen, std::int64_t srcPos, std::int64_t srcLen,
+                            bool mirror, bool combine, std::int64_t imageLen) {
+  std::vector<Span> spans;
+  spans.reserve(std::size_t(visibleTo - visibleFrom));
+  for (std::int64_t d = visibleFrom; d < visibleTo; ++d) {
+    std::int64_t i = d - dstPos;
+    if (mirror) i = dstLen - 1 - i;
+    std::int64_t a, b;
+    if (combine && srcLen > dstLen) {
+      a = i * srcLen / dstLen;
+      b = (i + 1) * srcLen / dstLen;
+    } else {
+      a = (2 * i + 1) * srcLen / (2 * dstLen);  // nearest, sampled at the pixel centre
+      b = a + 1;
+    }
+    a += srcPos;
+    b += srcPos;
+    const std::int64_t ca = std::clamp<std::int64_t>(a, 0, imageLen);
+    const std::int64_t cb = std::clamp<std::int64_t>(b, 0, imageLen);
+    spans.push_back({ca, cb, ca != a || cb != b || ca >= cb});
+  }
+  return spans;
+}
+
+QRgb SourcePixel(const QImage& img, std::int64_t x, std::int64_t y) {
+  return reinterpret_cast<const QRgb*>(img.constScanLine(int(y)))[x] | 0xFF000000u;
+}
+
+}  // namespace
+
+void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* srcDevice,
+                              const BltBox& srcIn, DWORD rop) {
+  if (!prepare(s, Space::Device)) return;
+  // A negative size runs the box the other way; opposite signs mirror.
+  auto normalise = [](std::int64_t& pos, std::int64_t& len) {
+    if (len < 0) {
+      pos += len + 1;
+      len = -len;
+    }
+  };
+  std::int64_t dx = dstIn.x, dy = dstIn.y, dw = dstIn.w, dh = dstIn.h;
+  std::int64_t sx = srcIn.x, sy = srcIn.y, sw = srcIn.w, sh = srcIn.h;
+  const bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
+  normalise(dx, dw);
+  normalise(dy, dh);
+  normalise(sx, sw);
+  normalise(sy, sh);
+  if (dw == 0 || dh == 0) return;
+  const std::int64_t x0 = std::max<std::int64_t>(dx, 0), x1 = std::min<std::int64_t>(dx + dw, target_->width());
+  const std::int64_t y0 = std::max<std::int64_t>(dy, 0), y1 = std::min<std::int64_t>(dy + dh, target_->height());
+  if (x0 >= x1 || y0 >= y1) return;
+  const QRect visible(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+
+  if (rop == DSTINVERT || rop == PATCOPY) {
+    if (rop == PATCOPY) {
+      if (s.brush.isHollow()) return;
+      useBrush(s, s.brush, true);
+      usePen(s, false);
+      painter_.drawRect(visible);
+      return;
+    }
+    painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter_.fillRect(visible, Qt::white);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return;
+  }
+
+  auto* from = dynamic_cast<RasterDevice*>(srcDevice);
+  if (!from || !from->target_ || sw == 0 || sh == 0) return;
+  const QImage* srcImage = from->target_;
+  QImage converted;
+  if (srcImage->format() != QImage::Format_RGB32 && srcImage->format() != QImage::Format_ARGB32) {
+    converted = srcImage->convertToFormat(QImage::Format_RGB32);
+    srcImage = &converted;
+  }
+  const int mode = s.stretchMode;
+  const bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
+  const bool andMode = mode == BLACKONWHITE;
+  const std::vector<Span> cols =
+      AxisSpans(x0, x1, dx, dw, sx, sw, mirrorX, combine, srcImage->width());
+  const std::vector<Span> rows =
+      AxisSpans(y0, y1, dy, dh, sy, sh, mirrorY, combine, srcImage->height());
+
+  // Outside the source reads as black.
+  auto combineRow = [&](std::int64_t srcRow, QRgb* out) {
+    for (std::size_t c = 0; c < cols.size(); ++c) {
+      const Span& sp = cols[c];
+      QRgb v = andMode ? 0xFFFFFFFFu : 0xFF000000u;
+      if (sp.outside && andMode) v = 0xFF000000u;
+      for (std::int64_t x = sp.from; x < sp.to; ++x) {
+        const QRgb p = SourcePixel(*srcImage, x, srcRow);
+        v = andMode ? (v & p) : (v | p);
+      }
+      if (sp.from >= sp.to && !andMode) v = 0xFF000000u;
+      out[c] = v;
+    }
+  };
+
+  QImage result(visible.size(), QImage::Format_RGB32);
+  std::vector<QRgb> line(cols.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Span& sp = rows[r];
+    auto* out = reinterpret_cast<QRgb*>(result.scanLine(int(r)));
+    const QRgb start = (andMode && !sp.outside) ? 0xFFFFFFFFu : 0xFF000000u;
+    std::fill(out, out + cols.size(), start);
+    for (std::int64_t y = sp.from; y < sp.to; ++y) {
+      combineRow(y, line.data());
+      for (std::size_t c = 0; c < cols.size(); ++c) out[c] = andMode ? (out[c] & line[c]) : (out[c] | line[c]);
+    }
+  }
+  painter_.setCompositionMode(rop == SRCPAINT ? QPainter::RasterOp_SourceOrDestination
+                                              : QPainter::CompositionMode_Source);
+  painter_.drawImage(visible.topLeft(), result);
+  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+}  // namespace gdi

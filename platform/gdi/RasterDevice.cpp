@@ -1,0 +1,192 @@
+#include "platform/gdi/RasterDevice.h"
+
+#include <QRegion>
+
+#include "platform/gdi/Raster.h"
+
+namespace gdi {
+namespace {
+
+// One hatch cell, as GDI lays hatches: 8 x 8 device pixels.
+bool HatchBit(int hatch, int x, int y) {
+  switch (hatch) {
+    case HS_HORIZONTAL: return y == 7;
+    case HS_VERTICAL: return x == 7;
+    case HS_FDIAGONAL: return x == y;
+    case HS_BDIAGONAL: return x == 7 - y;
+    case HS_CROSS: return x == 7 || y == 7;
+    default: return x == y || x == 7 - y;
+  }
+}
+
+QImage HatchImage(int hatch, COLORREF color, bool opaque, COLORREF bk) {
+  QImage img(8, 8, QImage::Format_ARGB32_Premultiplied);
+  const QRgb on = ToQColor(color).rgba();
+  const QRgb off = opaque ? ToQColor(bk).rgba() : 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) img.setPixel(x, y, HatchBit(hatch, x, y) ? on : off);
+  return img;
+}
+
+QRegion ToQRegion(const Region& rgn) {
+  QRegion out;
+  for (const Region::Shape& s : rgn.shapes()) {
+    const QRect box(s.box.left, s.box.top, int(std::int64_t(s.box.right) - s.box.left),
+                    int(std::int64_t(s.box.bottom) - s.box.top));
+    switch (s.kind) {
+      case Region::Kind::Rect: out += box; break;
+      case Region::Kind::Ellipse: out += QRegion(box, QRegion::Ellipse); break;
+      case Region::Kind::Polygon: {
+        QPolygon poly;
+        poly.reserve(int(s.points.size()));
+        for (const POINT& p : s.points) poly << QPoint(ClampCoord(p.x), ClampCoord(p.y));
+        out += QRegion(poly, s.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QTransform ToQTransform(const XFORM& x) { return QTransform(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy); }
+
+RasterDevice::RasterDevice(QImage* target) { attach(target); }
+
+RasterDevice::~RasterDevice() {
+  if (painter_.isActive()) painter_.end();
+}
+
+void RasterDevice::attach(QImage* target) {
+  if (painter_.isActive()) painter_.end();
+  target_ = target && !target->isNull() ? target : nullptr;
+  penValid_ = brushValid_ = transformValid_ = false;
+  clipSerial_ = ~std::uint64_t(0);
+  if (target_ && painter_.begin(target_)) {
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+  } else {
+    target_ = nullptr;
+  }
+}
+
+std::unique_ptr<Device> RasterDevice::CreateCompatible() { return std::make_unique<RasterDevice>(nullptr); }
+
+void RasterDevice::SelectBitmap(const Bitmap& bitmap) {
+  if (bitmap.image() == target_ && target_) return;
+  bitmap_ = bitmap;
+  attach(bitmap.image());
+}
+
+void RasterDevice::setTransform(const QTransform& t) {
+  painter_.setWorldTransform(t);
+  transformValid_ = false;
+}
+
+bool RasterDevice::prepare(const DcState& s, Space space) {
+  if (!target_) return false;
+  if (s.clipSerial != clipSerial_) {
+    // Clip regions are device units: set them with no transform in force.
+    painter_.resetTransform();
+    transformValid_ = false;
+    if (s.clip)
+      painter_.setClipRegion(ToQRegion(*s.clip));
+    else
+      painter_.setClipping(false);
+    clipSerial_ = s.clipSerial;
+  }
+  if (space == Space::Device) {
+    if (!transformValid_ || !xform_.isIdentity()) {
+      painter_.resetTransform();
+      xform_ = XFORM{};
+      transformValid_ = true;
+    }
+  } else if (!transformValid_ || !(xform_ == s.xform)) {
+    painter_.setWorldTransform(ToQTransform(s.xform));
+    xform_ = s.xform;
+    transformValid_ = true;
+  }
+  return true;
+}
+
+void RasterDevice::usePen(const DcState& s, bool on) {
+  const Pen& want = on ? s.pen : Pen::Null();
+  if (penValid_ && pen_ == want) return;
+  pen_ = want;
+  penValid_ = true;
+  if (want.isNull()) {
+    painter_.setPen(Qt::NoPen);
+    return;
+  }
+  QPen qp(ToQColor(want.color()));
+  if (want.isCosmetic()) {
+    qp.setWidth(1);
+    qp.setCosmetic(true);
+    qp.setCapStyle(Qt::SquareCap);  // both ends painted; lines stop short themselves
+    qp.setJoinStyle(Qt::MiterJoin);
+    switch (want.style()) {
+      case PS_DASH: qp.setDashPattern({18, 6}); break;
+      case PS_DOT: qp.setDashPattern({3, 3}); break;
+      case PS_DASHDOT: qp.setDashPattern({9, 6, 3, 6}); break;
+      case PS_DASHDOTDOT: qp.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+      default: break;
+    }
+  } else {
+    qp.setWidth(want.width());
+    qp.setCapStyle(Qt::RoundCap);
+    qp.setJoinStyle(Qt::RoundJoin);
+  }
+  painter_.setPen(qp);
+}
+
+void RasterDevice::useSolidPen(COLORREF color, int width) {
+  penValid_ = false;
+  QPen qp(ToQColor(color));
+  qp.setWidth(width < 1 ? 1 : width);
+  qp.setCosmetic(width <= 1);
+  qp.setCapStyle(Qt::SquareCap);
+  painter_.setPen(qp);
+}
+
+QBrush RasterDevice::makeBrush(const DcState& s, const Brush& brush) const {
+  QBrush qb;
+  switch (brush.style()) {
+    case BS_SOLID: return QBrush(ToQColor(brush.color()));
+    case BS_HATCHED:
+      qb = QBrush(HatchImage(brush.hatch(), brush.color(), s.bkMode == OPAQUE, s.bkColor));
+      break;
+    case BS_PATTERN:
+      if (!brush.pattern()) return QBrush(Qt::NoBrush);
+      qb = QBrush(*brush.pattern());
+      break;
+    default: return QBrush(Qt::NoBrush);
+  }
+  // Tiles stay on device pixels counted from the brush origin.
+  QTransform t = QTransform::fromTranslate(s.brushOrg.x, s.brushOrg.y);
+  if (!s.xform.isIdentity()) t = t * ToQTransform(s.xform).inverted();
+  qb.setTransform(t);
+  return qb;
+}
+
+void RasterDevice::useBrush(const DcState& s, const Brush& brush, bool on) {
+  const Brush& want = on ? brush : Brush::Hollow();
+  const bool tiled = want.style() == BS_HATCHED || want.style() == BS_PATTERN;
+  if (brushValid_ && brush_ == want &&
+      (!tiled || (brushOrg_ == s.brushOrg && brushXform_ == s.xform &&
+                  (want.style() != BS_HATCHED ||
+                   (brushBkMode_ == s.bkMode && brushBkColor_ == s.bkColor)))))
+    return;
+  brush_ = want;
+  brushOrg_ = s.brushOrg;
+  brushXform_ = s.xform;
+  brushBkMode_ = s.bkMode;
+  brushBkColor_ = s.bkColor;
+  brushValid_ = true;
+  painter_.setBrush(makeBrush(s, want));
+}
+
+DC CreateRasterDC(QImage& target) { return DC(std::make_unique<RasterDevice>(&target)); }
+
+}  // namespace gdi

@@ -1,0 +1,77 @@
+#pragma once
+// The raster backend's device (internal to platform/gdi). The painter stays
+// active on the target for the device's life; pen, brush, transform and clip
+// are applied lazily and only when they differ from what the painter holds.
+#include <QBrush>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+#include <QTransform>
+
+#include "platform/gdi/Device.h"
+
+namespace gdi {
+
+class RasterDevice final : public Device {
+ public:
+  explicit RasterDevice(QImage* target);  // null: a memory device with no bitmap yet
+  ~RasterDevice() override;
+
+  const QImage* target() const { return target_; }
+
+  std::unique_ptr<Device> CreateCompatible() override;
+  void SelectBitmap(const Bitmap& bitmap) override;
+
+  void LineTo(const DcState& s, POINT from, POINT to) override;
+  void Polyline(const DcState& s, const POINT* pts, int count) override;
+  void Polygon(const DcState& s, const POINT* pts, int count) override;
+  void Rectangle(const DcState& s, const RECT& r) override;
+  void Ellipse(const DcState& s, const RECT& r) override;
+  void Arc(const DcState& s, const RECT& box, POINT start, POINT end) override;
+  void FillRect(const DcState& s, const RECT& r, const Brush& brush) override;
+  void TextOut(const DcState& s, POINT at, std::string_view bytes) override;
+  SIZE TextExtent(const DcState& s, std::string_view bytes) override;
+  void StretchBlt(const DcState& s, const BltBox& dst, Device* src, const BltBox& srcBox,
+                  DWORD rop) override;
+
+ private:
+  enum class Space { World, Device };
+
+  void attach(QImage* target);
+  // Clip and transform for the next primitive; false when nothing can be drawn.
+  bool prepare(const DcState& s, Space space);
+  void setTransform(const QTransform& t);
+  void usePen(const DcState& s, bool on);
+  void useSolidPen(COLORREF color, int width);  // outlines of opaque styled pens
+  void useBrush(const DcState& s, const Brush& brush, bool on);
+  QBrush makeBrush(const DcState& s, const Brush& brush) const;
+
+  // Fills (closed shapes) and strokes one primitive; `draw` paints it with the
+  // painter's pen and brush in world coordinates.
+  template <class Draw>
+  void shape(const DcState& s, bool closed, Draw draw);
+
+  QImage* target_ = nullptr;
+  Bitmap bitmap_;  // keeps a memory device's pixels alive
+  QPainter painter_;
+  QPolygon polygon_;  // reused point buffer
+
+  // What the painter holds now.
+  bool penValid_ = false;
+  Pen pen_;
+  bool brushValid_ = false;
+  Brush brush_;
+  POINT brushOrg_;
+  int brushBkMode_ = 0;
+  COLORREF brushBkColor_ = 0;
+  XFORM brushXform_;
+  bool transformValid_ = false;
+  XFORM xform_;
+  std::uint64_t clipSerial_ = ~std::uint64_t(0);
+};
+
+QColor ToQColor(COLORREF c);
+QTransform ToQTransform(const XFORM& x);
+
+}  // namespace gdi

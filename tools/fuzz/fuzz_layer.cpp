@@ -1,0 +1,31 @@
+// A map layer section of a page, with a document for its object library.
+#include <algorithm>
+
+#include "model/Document.h"
+#include "model/MapObjects.h"
+#include "model/Page.h"
+#include "platform/gdi/DC.h"
+#include "tools/fuzz/FuzzCommon.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  io::File f = FuzzFile(data, size);
+  TMapDocument doc;
+  TMapPage page(&doc);
+  TMapObjects* layer = page.GetLayer(page.AddLayer());
+  int64_t end = layer->ReadChunk(f, 0);
+  doc.ObjectLibrary().ReadChunk(f, end);
+  gdi::DC dc = gdi::DC::Null();
+  for (int i = 0; i < layer->GetCount(); ++i) {
+    TMapObject* o = layer->GetItem(i);
+    o->Draw(dc, 0, 0, 64, 64, 100.0f);
+    int64_t cx = int64_t(o->X) + o->Width / 2, cy = int64_t(o->Y) + o->Height / 2;
+    o->HitTest(int32_t(std::clamp<int64_t>(cx, INT32_MIN, INT32_MAX)), int32_t(std::clamp<int64_t>(cy, INT32_MIN, INT32_MAX)));
+    o->GetTextID();
+  }
+  FuzzRoundTrip([&](io::File& o) { return layer->WriteChunk(o, 0); },
+                [&](io::File& i) {
+                  TMapObjects l(&doc, nullptr);
+                  return l.ReadChunk(i, 0);
+                });
+  return 0;
+}
