@@ -17,6 +17,14 @@ constexpr uint32_t kRed = 0x000000FF;
 
 int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// Truncated toward zero and saturated to 32 bits; NaN gives 0.
+int32_t Trunc32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= double(INT32_MIN)) return INT32_MIN;
+  if (v >= double(INT32_MAX)) return INT32_MAX;
+  return int32_t(v);
+}
+
 }  // namespace
 
 // The drawing of each kind, with the view's scaled values computed once.
@@ -28,12 +36,12 @@ class MapObjectPainter {
     ry = int64_t(o.Y) - offsetY;
     halfW = o.Width / 2;
     halfH = o.Height / 2;
-    cx = gdi::ClampCoord(double(rx + halfW) * s - halfW);
-    cy = gdi::ClampCoord(double(ry + halfH) * s - halfH);
+    cx = gdi::TruncCoord(double(rx + halfW) * s - halfW);
+    cy = gdi::TruncCoord(double(ry + halfH) * s - halfH);
   }
 
   // T(v) = trunc(v x s), clamped to what the device handles.
-  int32_t T(int64_t v) const { return gdi::ClampCoord(double(v) * s); }
+  int32_t T(int64_t v) const { return gdi::TruncCoord(double(v) * s); }
 
   bool Visible() const {
     const double vw = std::trunc(double(ww) * 100.0 / double(scale));
@@ -144,9 +152,10 @@ class MapObjectPainter {
     L->FixedSize = o.FixedSize;
     L->SetColor(o.GetColor());
     if (o.FixedSize) {
-      const int32_t left = gdi::ClampCoord(double(int64_t(o.X) + halfW) * s - halfW);
-      const int32_t top = gdi::ClampCoord(double(int64_t(o.Y) + halfH) * s - halfH);
-      L->Draw(dc, gdi::ClampCoord(double(offsetX) * s - left), gdi::ClampCoord(double(offsetY) * s - top), ww, wh, 100.0f);
+      // Map-sized values, not device coordinates: only their difference is small.
+      const double left = std::trunc(double(int64_t(o.X) + halfW) * s - halfW);
+      const double top = std::trunc(double(int64_t(o.Y) + halfH) * s - halfH);
+      L->Draw(dc, Trunc32(double(offsetX) * s - left), Trunc32(double(offsetY) * s - top), ww, wh, 100.0f);
     } else {
       L->Draw(dc, Clamp32(int64_t(offsetX) - o.X), Clamp32(int64_t(offsetY) - o.Y), ww, wh, scale);
     }

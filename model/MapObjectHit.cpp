@@ -9,7 +9,13 @@
 
 namespace {
 
-int32_t TruncCoord(double v) { return gdi::ClampCoord(v); }
+// Map units, not device pixels: truncated and saturated to 32 bits only.
+int32_t TruncCoord(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= double(INT32_MIN)) return INT32_MIN;
+  if (v >= double(INT32_MAX)) return INT32_MAX;
+  return int32_t(v);
+}
 
 // The union of the bands around each segment of a line; half width h.
 bool HitsLineBands(const std::vector<TMapPoint>& pts, int h, int64_t x, int64_t y) {

@@ -1,6 +1,7 @@
 #pragma once
 // Plain value types and constants of the device-context API, named as the
 // drawing rules name them.
+#include <concepts>
 #include <cstdint>
 
 namespace gdi {
@@ -122,5 +123,9 @@ constexpr std::int32_t ClampCoord(std::int64_t v) {
 }
 // Saturating float -> device coordinate, truncating toward zero; NaN gives 0.
 std::int32_t TruncCoord(double v);
+// A double must go through TruncCoord: converting it to int64 first is
+// undefined for values out of range.
+template <std::floating_point T>
+std::int32_t ClampCoord(T v) = delete;
 
 }  // namespace gdi
