@@ -109,7 +109,7 @@ void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMa
       gdi::POINT band[4];
       for (int k = 0; k < 4; ++k) {
         double u = corners[k][0], v = corners[k][1];
-        band[k] = {gdi::ClampCoord(u * c - v * s + xf.eDx), gdi::ClampCoord(u * s + v * c + xf.eDy)};
+        band[k] = {gdi::TruncCoord(u * c - v * s + xf.eDx), gdi::TruncCoord(u * s + v * c + xf.eDy)};
       }
       gdi::Region bandRgn = gdi::Region::Polygon(band, 4, gdi::ALTERNATE);
       dc.SelectClipRgn(&bandRgn);

@@ -10,7 +10,7 @@ namespace {
 // toward zero (not rounded); s is the scale in percent, multiplied in the order
 // the positions have always been computed: (o + c) x scale x 0.01.
 inline double Unrounded(int32_t o, int32_t c, double s) { return (double(o) + double(c)) * s * 0.01; }
-inline int32_t D(int32_t o, int32_t c, double s) { return gdi::ClampCoord(Unrounded(o, c, s)); }
+inline int32_t D(int32_t o, int32_t c, double s) { return gdi::TruncCoord(Unrounded(o, c, s)); }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ void TMapMark::DrawEx(gdi::DC& dc, int32_t originX, int32_t originY, float scale
   gdi::Brush oldBrush = dc.GetCurrentBrush();
   for (int i = 0; i < GetFigureCount(); ++i) {
     const TMapFigure& f = figures_[size_t(i)];
-    const int32_t w = gdi::ClampCoord(double(f.BorderWidth) * s * 0.01);
+    const int32_t w = gdi::TruncCoord(double(f.BorderWidth) * s * 0.01);
     gdi::Pen pen;
     if (f.BorderColor == -1 || (w <= 0 && f.Type == ftLine && mode == 1))
       pen = gdi::Pen::Null();  // a line thinner than a pixel is hidden
@@ -69,7 +69,7 @@ void TMapMark::DrawEx(gdi::DC& dc, int32_t originX, int32_t originY, float scale
       if (f.Type == ftTetragon || f.Type == ftSector) n = 4;
       for (int k = 0; k < n; ++k) {
         double vx = Unrounded(originX, coords[2 * k], s), vy = Unrounded(originY, coords[2 * k + 1], s);
-        dc.Rectangle(gdi::ClampCoord(vx - 3), gdi::ClampCoord(vy - 3), gdi::ClampCoord(vx + 3), gdi::ClampCoord(vy + 3));
+        dc.Rectangle(gdi::TruncCoord(vx - 3), gdi::TruncCoord(vy - 3), gdi::TruncCoord(vx + 3), gdi::TruncCoord(vy + 3));
       }
     }
   }
