@@ -98,7 +98,8 @@ void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMa
       xf.eDx = float(double(x0) - double(x0) * c + double(y0) * s);
       xf.eDy = float(double(y0) - double(x0) * s - double(y0) * c);
       dc.SetGraphicsMode(gdi::GM_ADVANCED);
-      dc.SetWorldTransform(xf);
+      // A transform the device refuses would draw under the previous one.
+      if (!dc.SetWorldTransform(xf)) continue;
 
       // The band along the segment, mapped to device units by hand because
       // clip regions are not transformed.
