@@ -1,29 +1,194 @@
 #include "model/Page.h"
 
-#include "model/MapObjects.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
 
-TMapPage::TMapPage(TMapDocument* document) : document_(document) {}
+#include "model/CommLevels.h"
+#include "model/DefaultParams.h"
+#include "model/Document.h"
+#include "model/EditorHook.h"
+#include "model/MapObjects.h"
+#include "model/Marks.h"
+#include "model/Section.h"
+#include "model/Tags.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+int32_t Saturate(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+TMapPage::TMapPage(TMapDocument* document)
+    : TMapPage(document, TGeoSphere::kDefaultRadius, TGeoSphere::kDefaultUnitFactor) {}
+
+TMapPage::TMapPage(TMapDocument* document, int32_t radius, int32_t unitFactor)
+    : document_(document), sphere_(radius, unitFactor) {
+  levels_ = std::make_unique<TMapCommLevels>(document ? &document->MarkLibrary() : nullptr, this);
+  CreateDefaultParams();
+  SetConstructionValues(values_, ParamOwner::Page);
+}
 
 TMapPage::~TMapPage() {
-  // Layers that are no longer listed skip the binding fix-ups as they go.
-  auto layers = std::move(layers_);
-  layers_.clear();
+  // An editor must not keep showing a page that is going away.
+  ForgetInLayersEditor(this);
+  levels_.reset();
+  // No levels are left to fix up, and layers taken off the list first skip
+  // their own binding fix-ups.
+  while (!layers_.empty()) {
+    std::unique_ptr<TMapObjects> gone = std::move(layers_.back());
+    layers_.pop_back();
+  }
 }
 
 TMapObjects* TMapPage::GetLayer(int index) const {
   if (index < 0 || index >= GetLayerCount()) return nullptr;
-  return layers_[static_cast<size_t>(index)].get();
-}
-
-int TMapPage::AddLayer() {
-  layers_.push_back(std::make_unique<TMapObjects>(document_, this));
-  return GetLayerCount() - 1;
+  return layers_[size_t(index)].get();
 }
 
 int TMapPage::IndexOfLayer(const TMapObjects* layer) const {
   for (size_t i = 0; i < layers_.size(); ++i)
-    if (layers_[i].get() == layer) return static_cast<int>(i);
+    if (layers_[i].get() == layer) return int(i);
   return -1;
 }
 
-void TMapPage::RemapObjectBindings(int, int, int, int, int, int) {}
+std::unique_ptr<TMapObjects> TMapPage::MakeLayer() { return std::make_unique<TMapObjects>(document_, this); }
+
+int TMapPage::AddLayer() {
+  layers_.push_back(MakeLayer());
+  return GetLayerCount() - 1;
+}
+
+void TMapPage::InsertLayer(int index) {
+  const int n = GetLayerCount();
+  // Checked before the bindings move, so a refused insert leaves them alone.
+  if (index < 0 || index > n) throw std::out_of_range("layer index");
+  auto layer = MakeLayer();
+  if (levels_) levels_->RemapLayerBindings(-1, -1, index, n - 1, +1);
+  layers_.insert(layers_.begin() + index, std::move(layer));
+  RefreshLayersEditor();
+}
+
+void TMapPage::DeleteLayer(int index) {
+  const int n = GetLayerCount();
+  if (index >= 0 && index < n) {
+    if (levels_) levels_->RemapLayerBindings(index, -1, index + 1, n - 1, -1);
+    // Off the list before it goes, so its objects leave the bindings as they are now.
+    std::unique_ptr<TMapObjects> gone = std::move(layers_[size_t(index)]);
+    layers_.erase(layers_.begin() + index);
+    gone.reset();
+  }
+  RefreshLayersEditor();
+}
+
+int TMapPage::MoveLayerDown(int index) {
+  const int n = GetLayerCount();
+  if (index < 0 || index > n - 2) return index;
+  const int j = index + 1;
+  if (levels_) levels_->RemapLayerBindings(index, j, j, j, -1);
+  std::swap(layers_[size_t(index)], layers_[size_t(j)]);
+  RefreshLayersEditor();
+  return j;
+}
+
+int TMapPage::MoveLayerUp(int index) {
+  const int n = GetLayerCount();
+  if (index < 1 || index > n - 1) return index;
+  const int j = index - 1;
+  if (levels_) levels_->RemapLayerBindings(index, j, j, j, +1);
+  std::swap(layers_[size_t(index)], layers_[size_t(j)]);
+  RefreshLayersEditor();
+  return j;
+}
+
+void TMapPage::RemapObjectBindings(int layer, int oldIndex, int newIndex, int from, int to, int delta) {
+  if (levels_) levels_->RemapObjectBindings(layer, oldIndex, newIndex, from, to, delta);
+}
+
+void TMapPage::SetWindow(std::weak_ptr<TPageWindow> window, int32_t top, int32_t left, int32_t width,
+                         int32_t height) {
+  window_ = std::move(window);
+  top_ = top;
+  left_ = left;
+  width_ = width;
+  height_ = height;
+  SetScale(scale_);
+}
+
+void TMapPage::SetScale(int32_t scale) {
+  if (scale == 0) {
+    scale_ = 100;
+    viewWidth_ = width_;
+    viewHeight_ = height_;
+    return;
+  }
+  scale_ = scale;
+  viewWidth_ = Saturate(int64_t(width_) * 100 / scale);
+  viewHeight_ = Saturate(int64_t(height_) * 100 / scale);
+}
+
+void TMapPage::SetOffset(int32_t x, int32_t y) {
+  const int64_t h = sphere_.HalfTurn();
+  int64_t wy = y;
+  if (wy > h / 2)
+    wy -= h;
+  else if (wy <= (-h) / 2)
+    wy += h;
+  // Half the width of the sphere's row at that latitude.
+  const int64_t d = TruncToInt(std::cos(double(wy) * kPi / double(h)) * double(h));
+  int64_t wx = x;
+  if (wx > d)
+    wx -= 2 * d;
+  else if (wx <= -d)
+    wx += 2 * d;
+  offsetX_ = Saturate(wx);
+  offsetY_ = Saturate(wy);
+}
+
+int32_t TMapPage::ToWindow(int64_t mapDelta) const { return gdi::ClampCoord(mapDelta * scale_ / 100); }
+
+void TMapPage::GetContentBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+  for (const auto& layer : layers_) {
+    if (layer->GetCount() == 0) continue;
+    const TMapObject* o = layer->GetItem(0);
+    left = o->X;
+    top = o->Y;
+    right = int64_t(o->X) + o->Width;
+    bottom = int64_t(o->Y) + o->Height;
+    break;
+  }
+  auto take = [&](int64_t bx, int64_t by, int64_t bw, int64_t bh) {
+    left = std::min(left, bx);
+    top = std::min(top, by);
+    right = std::max(right, bx + bw);
+    bottom = std::max(bottom, by + bh);
+  };
+  for (const auto& layer : layers_)
+    for (int i = 0; i < layer->GetCount(); ++i) {
+      const TMapObject* o = layer->GetItem(i);
+      take(o->X, o->Y, o->Width, o->Height);
+    }
+  if (levels_)
+    for (int l = 0; l < levels_->GetCount(); ++l) {
+      const TMapComms* level = levels_->GetItem(l);
+      for (int i = 0; i < level->GetCount(); ++i) {
+        const TMapCommBounds& b = level->GetItem(i)->Bounds();
+        take(b.X, b.Y, b.Width, b.Height);
+      }
+    }
+  x = Saturate(left);
+  y = Saturate(top);
+  width = Saturate(right - left);
+  height = Saturate(bottom - top);
+}
+
+void TMapPage::CreateDefaultParams() {
+  AddDefaultParams(schema_, ParamOwner::Page);
+  values_.FillMissing();
+}

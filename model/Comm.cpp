@@ -1,0 +1,248 @@
+// A line's fields, bounds, node edits with auto-connection, and copying.
+#include "model/Comm.h"
+
+#include <algorithm>
+
+#include "model/CommLevels.h"
+#include "model/Comms.h"
+#include "model/Mark.h"
+#include "model/Marks.h"
+
+namespace {
+
+int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+TMapComm::TMapComm(TParams* schema, TMapCommLevels* levels, TMapComms* level, TMapPage* page)
+    : levels_(levels),
+      level_(level),
+      page_(page),
+      status_(std::make_unique<TMapCommStatus>(this)),
+      schema_(schema),
+      values_(schema) {
+  values_.FillMissing();
+}
+
+TMapComm::~TMapComm() {
+  destroying_ = true;
+  Clear();
+}
+
+TMapMarks* TMapComm::Marks() const { return levels_ ? levels_->GetMarks() : nullptr; }
+
+const TMapMark* TMapComm::LibraryMark(int32_t index) const {
+  const TMapMarks* marks = Marks();
+  return marks ? marks->GetItem(index) : nullptr;
+}
+
+void TMapComm::SetFillMarkIndex(int32_t index) { fillMark_ = LibraryMark(index) ? index : -1; }
+
+void TMapComm::SetMarkIndex(int32_t index) {
+  if (LibraryMark(index)) {
+    mark_ = index;
+  } else {
+    mark_ = -1;
+    status_->Clear();
+  }
+  UpdateBounds();
+}
+
+void TMapComm::Address(int& level, int& line) const {
+  level = levels_ && level_ ? levels_->IndexOf(level_) : -1;
+  line = level_ ? level_->IndexOf(this) : -1;
+}
+
+std::string TMapComm::GetTextID() const {
+  int l, j;
+  Address(l, j);
+  return std::to_string(l) + "/" + std::to_string(j);
+}
+
+TMapCommNode* TMapComm::GetNode(int index) const {
+  if (index < 0 || index >= GetNodeCount()) return nullptr;
+  return nodes_[size_t(index)].get();
+}
+
+void TMapComm::GetNodeAddress(const TMapCommNode* node, int& level, int& line, int& index) const {
+  Address(level, line);
+  index = -1;
+  for (size_t i = 0; i < nodes_.size(); ++i)
+    if (nodes_[i].get() == node) index = int(i);
+}
+
+void TMapComm::UpdateBounds() {
+  bounds_ = {};
+  if (nodes_.empty()) return;
+  const TMapCommNode& first = *nodes_[0];
+  bounds_.X = first.X();
+  bounds_.Y = first.Y();
+  if (IsPointSymbol()) {
+    // A symbol that names no mark (from a file, or a shrunk library) has no extent.
+    if (const TMapMark* mark = LibraryMark(mark_)) mark->GetSize(bounds_.Width, bounds_.Height);
+    return;
+  }
+  if (nodes_.size() < 2) return;
+  int32_t minX = first.X(), minY = first.Y(), maxX = first.X(), maxY = first.Y();
+  for (const auto& n : nodes_) {
+    minX = std::min(minX, n->X());
+    minY = std::min(minY, n->Y());
+    maxX = std::max(maxX, n->X());
+    maxY = std::max(maxY, n->Y());
+  }
+  bounds_ = {minX, minY, Saturate(int64_t(maxX) - minX), Saturate(int64_t(maxY) - minY)};
+}
+
+// The fan-outs reach every line of the level list; a line outside a list
+// reaches what it has.
+namespace {
+template <class Fn>
+void ForEveryLine(TMapComm& self, Fn fn) {
+  if (TMapCommLevels* levels = self.Levels()) {
+    for (int l = 0; l < levels->GetCount(); ++l) {
+      TMapComms* level = levels->GetItem(l);
+      for (int j = 0; j < level->GetCount(); ++j) fn(*level->GetItem(j), l, j);
+    }
+  } else if (TMapComms* level = self.Level()) {
+    const int l = -1;
+    for (int j = 0; j < level->GetCount(); ++j) fn(*level->GetItem(j), l, j);
+  } else {
+    fn(self, -1, -1);
+  }
+}
+}  // namespace
+
+int TMapComm::AddNode(int32_t x, int32_t y) {
+  nodes_.push_back(std::make_unique<TMapCommNode>(x, y, levels_, this, page_));
+  const int index = GetNodeCount() - 1;
+  UpdateBounds();
+  PlaceNode(index, x, y);
+  status_->Clear();
+  return index;
+}
+
+int TMapComm::InsertNode(int index, int32_t x, int32_t y) {
+  if (index < 0 || index > GetNodeCount()) return -1;
+  int l, j;
+  Address(l, j);
+  ForEveryLine(*this, [&](TMapComm& c, int, int) { c.ShiftNodeLinks(l, j, index, +1); });
+  nodes_.insert(nodes_.begin() + index, std::make_unique<TMapCommNode>(x, y, levels_, this, page_));
+  UpdateBounds();
+  PlaceNode(index, x, y);
+  status_->Clear();
+  return index;
+}
+
+void TMapComm::DeleteNode(int index) {
+  if (index < 0 || index >= GetNodeCount()) return;
+  if (!destroying_) {
+    int l, j;
+    Address(l, j);
+    ForEveryLine(*this, [&](TMapComm& c, int, int) { c.RemoveLinksToNode(l, j, index); });
+    ForEveryLine(*this, [&](TMapComm& c, int, int) { c.ShiftNodeLinks(l, j, index, -1); });
+  }
+  std::unique_ptr<TMapCommNode> gone = std::move(nodes_[size_t(index)]);
+  nodes_.erase(nodes_.begin() + index);
+  gone.reset();
+  UpdateBounds();
+  status_->Clear();
+}
+
+void TMapComm::Clear() {
+  for (int i = GetNodeCount() - 1; i >= 0; --i) DeleteNode(i);
+  mark_ = -1;
+}
+
+bool TMapComm::AutoConnect() const { return level_ && level_->AutoConnect != 0; }
+
+void TMapComm::PlaceNode(int index, int32_t x, int32_t y) {
+  if (index < 0 || index >= GetNodeCount()) return;
+  int l, j;
+  Address(l, j);
+  ForEveryLine(*this, [&](TMapComm& c, int, int) { c.RemoveLinksToNode(l, j, index); });
+  TMapCommNode& node = *nodes_[size_t(index)];
+  node.ClearLinks();
+  node.SetX(x);
+  node.SetY(y);
+  UpdateBounds();
+  if (!IsPointSymbol()) {
+    auto samePlace = [&](int k) { return nodes_[size_t(k)]->X() == x && nodes_[size_t(k)]->Y() == y; };
+    if ((index > 0 && samePlace(index - 1)) || (index < GetNodeCount() - 1 && samePlace(index + 1))) {
+      DeleteNode(index);
+      return;
+    }
+  }
+  if (!AutoConnect()) return;
+  ConnectCoincident(index, x, y);
+}
+
+void TMapComm::ConnectCoincident(int index, int32_t x, int32_t y) {
+  // A point symbol's anchor is never connected.
+  if (IsPointSymbol() && index == 0) return;
+  int L, Li;
+  Address(L, Li);
+  TMapCommNode& placed = *nodes_[size_t(index)];
+  auto visit = [&](TMapComm& line, int l, int j) {
+    for (int k = 0; k < line.GetNodeCount(); ++k) {
+      TMapCommNode& other = *line.nodes_[size_t(k)];
+      if (&other == &placed || other.X() != x || other.Y() != y) continue;
+      if (line.IsPointSymbol() && k == 0) continue;
+      placed.AddLink(l, j, k, 0);
+      other.AddLink(L, Li, index, 0);
+    }
+  };
+  ForEveryLine(*this, visit);
+}
+
+void TMapComm::RemoveLinksToLevel(int32_t level) {
+  for (auto& n : nodes_) n->RemoveLinksToLevel(level);
+}
+void TMapComm::RemoveLinksToLine(int32_t level, int32_t line) {
+  for (auto& n : nodes_) n->RemoveLinksToLine(level, line);
+}
+void TMapComm::RemoveLinksToNode(int32_t level, int32_t line, int32_t node) {
+  for (auto& n : nodes_) n->RemoveLinksToNode(level, line, node);
+}
+void TMapComm::ShiftLevelLinks(int32_t from, int32_t delta) {
+  for (auto& n : nodes_) n->ShiftLevelLinks(from, delta);
+}
+void TMapComm::ShiftLineLinks(int32_t level, int32_t from, int32_t delta) {
+  for (auto& n : nodes_) n->ShiftLineLinks(level, from, delta);
+}
+void TMapComm::ShiftNodeLinks(int32_t level, int32_t line, int32_t from, int32_t delta) {
+  for (auto& n : nodes_) n->ShiftNodeLinks(level, line, from, delta);
+}
+
+void TMapComm::CopyFrom(TMapComm& source, int32_t x, int32_t y) {
+  // Copying onto itself would grow the list it walks.
+  if (&source == this) return;
+  const TMapCommBounds from = source.bounds_;
+  std::vector<std::pair<int32_t, int32_t>> places;
+  places.reserve(source.nodes_.size());
+  for (const auto& n : source.nodes_)
+    places.emplace_back(Saturate(int64_t(n->X()) - from.X + x), Saturate(int64_t(n->Y()) - from.Y + y));
+  for (const auto& [px, py] : places) AddNode(px, py);
+  Color = source.Color;
+  SetWidth(uint8_t(source.width_));
+  auto takeSwitching = [&] {
+    SetMarkIndex(source.mark_);
+    const int m = std::min(GetNodeCount(), source.GetNodeCount());
+    for (int k = 0; k < m; ++k) {
+      uint8_t& f = nodes_[size_t(k)]->Flags();
+      f = uint8_t((f & ~commflag::Switching) | (source.nodes_[size_t(k)]->Flags() & commflag::Switching));
+    }
+  };
+  if (source.status_->GetCount() == 0) {
+    takeSwitching();
+    return;
+  }
+  const int c = source.status_->FindCurrent();
+  // Restoring a state without a valid mark empties the source's list.
+  for (int i = 0; i < source.status_->GetCount(); ++i) {
+    source.SetStatus(i);
+    takeSwitching();
+    SaveState();
+  }
+  SetStatus(c);
+  source.SetStatus(c);
+}

@@ -1,0 +1,166 @@
+// Drawing a line for a view: body, node markers, caption.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "model/Comm.h"
+#include "model/DrawPrimitives.h"
+#include "model/Mark.h"
+#include "platform/gdi/DC.h"
+
+namespace {
+
+constexpr uint32_t kSourceOn = 0x0000FF, kSourceOff = 0x00005F;
+constexpr uint32_t kUnboundOn = 0x00FF00, kUnboundOff = 0x005F00;
+constexpr uint32_t kLinked = 0x00FF00, kUnlinked = 0xFF00FF;
+
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+class LinePainter {
+ public:
+  LinePainter(gdi::DC& dc, int32_t offsetX, int32_t offsetY, float scale)
+      : dc(dc), offsetX(offsetX), offsetY(offsetY), scale(scale), s(double(scale) * 0.01) {}
+
+  // trunc(v x scale x 0.01), clamped to what the device handles.
+  int32_t T(double v) const { return gdi::TruncCoord(v * s); }
+  gdi::POINT Device(int32_t x, int32_t y) const {
+    return {T(double(int64_t(x) - offsetX)), T(double(int64_t(y) - offsetY))};
+  }
+
+  gdi::DC& dc;
+  const int32_t offsetX, offsetY;
+  const float scale;
+  const double s;
+};
+
+}  // namespace
+
+void TMapComm::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx,
+                    float scale) const {
+  // Culling divides by the scale; no scale shows nothing.
+  if (!(scale > 0.0f) || !std::isfinite(scale)) return;
+  const LinePainter p(dc, offsetX, offsetY, scale);
+  const double wMap = std::trunc(double(widthPx) * 100.0 / double(scale));
+  const double hMap = std::trunc(double(heightPx) * 100.0 / double(scale));
+  const int64_t rx = int64_t(bounds_.X) - offsetX, ry = int64_t(bounds_.Y) - offsetY;
+  if (double(rx) > wMap || double(ry) > hMap || rx + bounds_.Width < 0 || ry + bounds_.Height < 0) return;
+  const int n = GetNodeCount();
+  if (n == 0 || (!IsPointSymbol() && n < 2)) return;
+
+  std::vector<gdi::POINT> pts(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) pts[size_t(i)] = p.Device(nodes_[size_t(i)]->X(), nodes_[size_t(i)]->Y());
+
+  // Body.
+  if (IsPointSymbol()) {
+    if (const TMapMark* mark = LibraryMark(mark_))
+      mark->Draw(dc, Clamp32(int64_t(nodes_[0]->X()) - offsetX), Clamp32(int64_t(nodes_[0]->Y()) - offsetY), scale);
+  } else {
+    const TMapMark* pattern = LibraryMark(fillMark_);
+    if (pattern) {
+      int32_t w = 0, h = 0;
+      pattern->GetExtent(w, h);
+      if (!(double(h) * p.s > 4.0)) pattern = nullptr;
+    }
+    if (pattern) {
+      DrawMarkLine(dc, pts.data(), n, pattern, scale, 0);
+      const gdi::Region window = gdi::Region::Rect(0, 0, widthPx, heightPx);
+      dc.SelectClipRgn(&window);
+    } else {
+      gdi::Selected<gdi::Pen> pen(dc, gdi::Pen::Solid(p.T(double(width_)), Color));
+      dc.Polyline(pts.data(), n);
+    }
+  }
+
+  // Node markers.
+  {
+    gdi::Selected<gdi::Pen> outline(dc, gdi::Pen::Solid(1, Color));
+    if (EditMode) {
+      for (int i = IsPointSymbol() ? 1 : 0; i < n; ++i) {
+        const uint32_t c = nodes_[size_t(i)]->GetLinkCount() > 0 ? kLinked : kUnlinked;
+        gdi::Selected<gdi::Brush> brush(dc, gdi::Brush::Solid(c));
+        gdi::Selected<gdi::Pen> pen(dc, gdi::Pen::Solid(1, c));
+        const gdi::POINT& q = pts[size_t(i)];
+        dc.Ellipse(q.x - 3, q.y - 3, q.x + 3, q.y + 3);
+      }
+    } else if (!IsPointSymbol()) {
+      for (int i = 0; i < n; ++i) {
+        const TMapCommNode& node = *nodes_[size_t(i)];
+        const bool on = node.Has(commflag::Active);
+        uint32_t c;
+        if (node.Has(commflag::Source))
+          c = on ? kSourceOn : kSourceOff;
+        else if (node.Has(commflag::Binds) && node.Binding().Layer == -1)
+          c = on ? kUnboundOn : kUnboundOff;
+        else
+          continue;
+        gdi::Selected<gdi::Brush> brush(dc, gdi::Brush::Solid(c));
+        const gdi::POINT& q = pts[size_t(i)];
+        dc.Ellipse(q.x - 5, q.y - 5, q.x + 5, q.y + 5);
+      }
+    }
+  }
+
+  // Caption.
+  const std::string text = values_.GetValue(2);
+  if (text.empty()) return;
+  int64_t sx, sy, ex, ey;
+  if (!IsPointSymbol()) {
+    const int k = caption_.Node;
+    if (k >= n - 1) return;
+    const gdi::POINT a = pts[size_t(k)], b = pts[size_t(k) + 1];
+    // The baseline runs from its left end; a vertical segment starts at the later node.
+    const gdi::POINT& S = a.x < b.x ? a : b;
+    const gdi::POINT& E = a.x < b.x ? b : a;
+    sx = S.x, sy = S.y, ex = E.x, ey = E.y;
+  } else {
+    const gdi::POINT P = pts[0];
+    const int64_t W = p.T(double(bounds_.Width)), H = p.T(double(bounds_.Height));
+    if (caption_.Node == 0) {
+      sx = P.x, sy = P.y + H / 2, ex = P.x + W, ey = P.y + H / 2;
+    } else {
+      sx = P.x + W / 2, sy = P.y, ex = P.x + W / 2, ey = P.y + H;
+    }
+  }
+  const int64_t dx = ex - sx, dy = ey - sy;
+  const int64_t len = int64_t(std::trunc(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy))));
+  if (len == 0) return;
+  // |dy| never exceeds the truncated length, so asin stays defined.
+  const double sine = std::clamp(double(dy) / double(len), -1.0, 1.0);
+  const int32_t escapement = -int32_t(std::trunc(std::asin(sine) * 1800.0 / std::numbers::pi));
+  const int32_t fontHeight = p.T(double(caption_.Size));
+  int32_t tw = 0, th = 0;
+  MeasureCaptionText(dc, tw, th, fontHeight, text);
+
+  int64_t k = 0;
+  switch (caption_.Align & 3) {
+    case 0: k = (len - tw) / 2; break;
+    case 2: k = len - tw; break;
+    default: break;
+  }
+  sx += dx * k / len;
+  sy += dy * k / len;
+
+  const int32_t size = caption_.Size;
+  const int64_t half = IsPointSymbol() ? bounds_.Height / 2 : width_ / 2;
+  double fx = double(sx), fy = double(sy);
+  switch ((caption_.Align >> 2) & 3) {
+    case 0:
+    case 1: {
+      const int64_t m = (caption_.Align >> 2 & 3) == 0 ? size / 2 + 2 : size + half + 2;
+      fx = std::trunc(fx + double(dy * m / len) * p.s);
+      fy = std::trunc(fy - double(dx * m / len) * p.s);
+      break;
+    }
+    case 2: {
+      const int64_t m = half;
+      fx = std::trunc(fx - double(dy * m / len) * p.s);
+      fy = std::trunc(fy + double(dx * m / len) * p.s);
+      break;
+    }
+    default: break;
+  }
+  const int oldMode = dc.SetBkMode(gdi::TRANSPARENT);
+  DrawCaptionText(dc, gdi::TruncCoord(fx), gdi::TruncCoord(fy), escapement, caption_.Color, 0, fontHeight, text);
+  dc.SetBkMode(oldMode);
+}

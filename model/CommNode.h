@@ -1,0 +1,138 @@
+#pragma once
+// A node of a communication line: a position, the state bits supply propagation
+// sets and reads, the colours it hands on, links to nodes of other lines (by
+// level, line and node index, never by pointer) and the map object under it.
+#include <cstdint>
+#include <vector>
+
+#include "platform/io/File.h"
+#include "platform/live/LiveHandle.h"
+
+class TMapComm;
+class TMapCommLevels;
+class TMapObject;
+class TMapPage;
+
+// State bits in the low byte of a node's flags.
+namespace commflag {
+constexpr uint8_t Active = 0x01;       // supply reaches the node
+constexpr uint8_t ByLine = 0x02;       // reached along its own line
+constexpr uint8_t ByLink = 0x04;       // reached through a link
+constexpr uint8_t Source = 0x08;       // propagation starts here
+constexpr uint8_t Binds = 0x10;        // binds to the map object under it
+constexpr uint8_t Passes = 0x20;       // passes supply on along its own line
+constexpr uint8_t Created = 0x40;      // set in every new node; nothing reads it
+constexpr uint8_t Supply = Active | ByLine | ByLink;
+constexpr uint8_t Switching = Source | Binds | Passes;  // what saved states compare and restore
+}  // namespace commflag
+
+// Sixteen bytes, the same layout in memory and in the node section.
+struct TMapCommLink {
+  int32_t Level;
+  int32_t Line;
+  int32_t Node;
+  int32_t Type;  // 0: both ends in one level; 1: blocks passing along the line; 2: feeds across levels
+  friend bool operator==(const TMapCommLink&, const TMapCommLink&) = default;
+};
+static_assert(sizeof(TMapCommLink) == 16);
+
+// Layer of the node's page and object in that layer; -1 = not bound.
+struct TMapCommBinding {
+  int32_t Layer = -1;
+  int32_t Object = -1;
+  friend bool operator==(const TMapCommBinding&, const TMapCommBinding&) = default;
+};
+
+// Nodes reached by one propagation, in the order they were reached.
+class SupplyQueue;
+
+class TMapCommNode {
+ public:
+  static constexpr live::Kind kLiveKind = live::kinds::CommNode;
+
+  // `page` is null for nodes of the document's communication library.
+  TMapCommNode(int32_t x, int32_t y, TMapCommLevels* levels, TMapComm* line, TMapPage* page);
+  TMapCommNode(const TMapCommNode&) = delete;
+  TMapCommNode& operator=(const TMapCommNode&) = delete;
+
+  int32_t X() const { return x_; }
+  int32_t Y() const { return y_; }
+  // Store the coordinate, then re-check the binding.
+  void SetX(int32_t x);
+  void SetY(int32_t y);
+
+  // The state bits, read and changed in place.
+  uint8_t& Flags() { return flags_; }
+  uint8_t Flags() const { return flags_; }
+  // The whole stored word: the state bits and the three upper bytes as read.
+  uint32_t FlagsWord() const { return upper_ | flags_; }
+  void SetFlagsWord(uint32_t word) {
+    flags_ = uint8_t(word);
+    upper_ = word & 0xFFFFFF00u;
+  }
+  bool Has(uint8_t bits) const { return (flags_ & bits) == bits; }
+
+  TMapCommBinding& Binding() { return binding_; }
+  const TMapCommBinding& Binding() const { return binding_; }
+
+  int GetLinkCount() const { return static_cast<int>(links_.size()); }
+  // Null outside 0..count-1; valid until the links change.
+  TMapCommLink* GetLink(int index);
+  const TMapCommLink* GetLink(int index) const;
+  void AddLink(int32_t level, int32_t line, int32_t node, int32_t type);
+  void DeleteLink(int index);
+  void ClearLinks() { links_.clear(); }
+  const std::vector<TMapCommLink>& Links() const { return links_; }
+
+  // Re-indexing after a level, line or node is inserted or deleted. Removing
+  // goes on with the link that moved into the removed one's place.
+  void RemoveLinksToLevel(int32_t level);
+  void RemoveLinksToLine(int32_t level, int32_t line);
+  void RemoveLinksToNode(int32_t level, int32_t line, int32_t node);
+  void ShiftLevelLinks(int32_t from, int32_t delta);
+  void ShiftLineLinks(int32_t level, int32_t from, int32_t delta);
+  void ShiftNodeLinks(int32_t level, int32_t line, int32_t from, int32_t delta);
+
+  // The topmost object of the topmost layer under the node, when bit 0x10 is
+  // set and the node has a page; otherwise (-1, -1).
+  void FindBoundObject();
+  // After a move: keeps the binding only while the same object is still under
+  // the node. A move never binds a node that was not bound.
+  void UpdateBinding();
+  // Null without page, when unbound, or when the binding names nothing.
+  TMapObject* GetBoundObject() const;
+
+  // Supply propagation (run by TMapCommLevels::BuildModel).
+  // Hands the feeder's colours on to the target and recolours its bound object.
+  static void PaintBoundObject(const TMapCommNode* feeder, TMapCommNode& target);
+  // Passes supply on from an active node over its links and along its line.
+  static void Spread(SupplyQueue& queue, TMapCommNode& node);
+  // From a source: everything it reaches becomes active.
+  static void Propagate(TMapCommNode& source);
+
+  int64_t WriteChunk(io::File& file, int64_t offset) const;
+  int64_t ReadChunk(io::File& file, int64_t offset);
+
+  TMapCommLevels* Levels() const { return levels_; }
+  TMapComm* Line() const { return line_; }
+  TMapPage* Page() const { return page_; }
+  uint32_t Handle() const { return live_.handle(); }
+
+  // Plain fields: the colours a bound object takes (written by propagation and
+  // the object model) and a stored word nothing uses.
+  int32_t Spare = 0;
+  uint32_t ActiveColor = 0xFFFFFF;
+  uint32_t PassiveColor = 0;
+
+ private:
+  int32_t x_;
+  int32_t y_;
+  TMapCommLevels* levels_;
+  TMapComm* line_;
+  TMapPage* page_;
+  uint8_t flags_ = commflag::Passes | commflag::Created;
+  uint32_t upper_ = 0;
+  TMapCommBinding binding_;
+  std::vector<TMapCommLink> links_;
+  live::LiveHandle live_{kLiveKind, this};
+};

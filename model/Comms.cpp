@@ -1,0 +1,162 @@
+#include "model/Comms.h"
+
+#include "model/CommLevels.h"
+#include "model/DefaultParams.h"
+#include "model/Section.h"
+#include "model/Tags.h"
+
+namespace {
+
+// Link re-indexing reaches every level of the list, or this level alone when
+// it stands outside one.
+template <class Fn>
+void ForEveryLevel(TMapComms& self, Fn fn) {
+  if (TMapCommLevels* levels = self.Levels())
+    for (int l = 0; l < levels->GetCount(); ++l) fn(*levels->GetItem(l));
+  else
+    fn(self);
+}
+
+}  // namespace
+
+TMapComms::TMapComms(TMapCommLevels* levels, TMapPage* page) : levels_(levels), page_(page) {
+  CreateDefaultLevelParams();
+  CreateDefaultLineParams();
+}
+
+TMapComms::~TMapComms() {
+  destroying_ = true;
+  while (!lines_.empty()) {
+    std::unique_ptr<TMapComm> gone = std::move(lines_.back());
+    lines_.pop_back();
+  }
+}
+
+TMapComm* TMapComms::GetItem(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return lines_[size_t(index)].get();
+}
+
+int TMapComms::IndexOf(const TMapComm* line) const {
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].get() == line) return int(i);
+  return -1;
+}
+
+int TMapComms::LevelIndex() const { return levels_ ? levels_->IndexOf(this) : -1; }
+
+void TMapComms::GetLineAddress(const TMapComm* line, int& level, int& index) const {
+  level = LevelIndex();
+  index = IndexOf(line);
+}
+
+std::unique_ptr<TMapComm> TMapComms::Make() {
+  auto line = std::make_unique<TMapComm>(&lineSchema_, levels_, this, page_);
+  line->FillMissingParams();
+  return line;
+}
+
+int TMapComms::Add() {
+  lines_.push_back(Make());
+  return GetCount() - 1;
+}
+
+void TMapComms::Insert(int index) {
+  if (index < 0 || index > GetCount()) return;
+  const int L = LevelIndex();
+  ForEveryLevel(*this, [&](TMapComms& c) { c.ShiftLineLinks(L, index, +1); });
+  lines_.insert(lines_.begin() + index, Make());
+}
+
+void TMapComms::InsertCopy(int index, TMapComm& source, int32_t x, int32_t y) {
+  if (index < 0 || index > GetCount()) return;
+  Insert(index);
+  lines_[size_t(index)]->CopyFrom(source, x, y);
+}
+
+void TMapComms::Delete(int index) {
+  if (index < 0 || index >= GetCount()) return;
+  if (!destroying_) {
+    const int L = LevelIndex();
+    ForEveryLevel(*this, [&](TMapComms& c) { c.RemoveLinksToLine(L, index); });
+    ForEveryLevel(*this, [&](TMapComms& c) { c.ShiftLineLinks(L, index, -1); });
+  }
+  std::unique_ptr<TMapComm> gone = std::move(lines_[size_t(index)]);
+  lines_.erase(lines_.begin() + index);
+}
+
+void TMapComms::RemoveLinksToLevel(int32_t level) {
+  for (auto& l : lines_) l->RemoveLinksToLevel(level);
+}
+void TMapComms::RemoveLinksToLine(int32_t level, int32_t line) {
+  for (auto& l : lines_) l->RemoveLinksToLine(level, line);
+}
+void TMapComms::RemoveLinksToNode(int32_t level, int32_t line, int32_t node) {
+  for (auto& l : lines_) l->RemoveLinksToNode(level, line, node);
+}
+void TMapComms::ShiftLevelLinks(int32_t from, int32_t delta) {
+  for (auto& l : lines_) l->ShiftLevelLinks(from, delta);
+}
+void TMapComms::ShiftLineLinks(int32_t level, int32_t from, int32_t delta) {
+  for (auto& l : lines_) l->ShiftLineLinks(level, from, delta);
+}
+void TMapComms::ShiftNodeLinks(int32_t level, int32_t line, int32_t from, int32_t delta) {
+  for (auto& l : lines_) l->ShiftNodeLinks(level, line, from, delta);
+}
+
+void TMapComms::ResetSupply() {
+  for (auto& l : lines_) l->ResetSupply();
+}
+
+TMapComm* TMapComms::HitTest(int32_t x, int32_t y) const {
+  if (!Visible) return nullptr;
+  for (const auto& l : lines_)
+    if (l->HitTest(x, y)) return l.get();
+  return nullptr;
+}
+
+void TMapComms::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx,
+                     float scale) const {
+  for (const auto& l : lines_) l->Draw(dc, offsetX, offsetY, widthPx, heightPx, scale);
+}
+
+void TMapComms::CreateDefaultLineParams() { AddDefaultParams(lineSchema_, ParamOwner::CommLine); }
+
+void TMapComms::CreateDefaultLevelParams() {
+  AddDefaultParams(levelSchema_, ParamOwner::CommLevel);
+  levelValues_.FillMissing();
+}
+
+int64_t TMapComms::WriteChunk(io::File& file, int64_t offset) const {
+  return GuardChunk([&] {
+    ChunkWriter w(file, offset, tags::Comms);
+    w.U32(Visible ? 1u : 0u);
+    w.Child(levelSchema_.WriteChunk(file, w.ChildOffset()));
+    w.Child(levelValues_.WriteChunk(file, w.ChildOffset()));
+    w.Child(lineSchema_.WriteChunk(file, w.ChildOffset()));
+    for (const auto& l : lines_) w.Child(l->WriteChunk(file, w.ChildOffset()));
+    return w.Finish();
+  });
+}
+
+int64_t TMapComms::ReadChunk(io::File& file, int64_t offset) {
+  return GuardChunk([&] {
+    // With the link re-indexing, so nothing in the list points into this level.
+    while (!lines_.empty()) Delete(0);
+    ChunkReader r(file, offset);
+    if (r.HeadOk() && r.Tag() == tags::Comms) {
+      Visible = r.U32() != 0 ? 1 : 0;
+      uint64_t at = r.Pos();
+      bool ok = r.Advance(at, levelSchema_.ReadChunk(file, int64_t(at)));
+      if (ok) ok = r.Advance(at, levelValues_.ReadChunk(file, int64_t(at)));
+      CreateDefaultLevelParams();
+      if (ok) ok = r.Advance(at, lineSchema_.ReadChunk(file, int64_t(at)));
+      CreateDefaultLineParams();
+      while (ok && at < r.End()) {
+        const int i = Add();
+        ok = r.Advance(at, lines_[size_t(i)]->ReadChunk(file, int64_t(at)));
+      }
+    }
+    return r.Finish();
+  });
+}

@@ -1,0 +1,249 @@
+// The map document: construction, the file header, the order of the top-level
+// sections, and what a refused or damaged file does to the document.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "model/CommLevels.h"
+#include "model/Document.h"
+#include "model/Forms.h"
+#include "model/Function.h"
+#include "model/Functions.h"
+#include "model/MapObjects.h"
+#include "model/Marks.h"
+#include "model/Menus.h"
+#include "model/Pages.h"
+#include "model/ScriptData.h"
+#include "model/Tags.h"
+#include "platform/text/Cp1251.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/Sweep.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocumentFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vtd-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+  }
+
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  void WriteBytes(const std::string& path, const std::vector<uint8_t>& b) const {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+  std::vector<uint8_t> ReadBytes(const std::string& path) const {
+    auto f = io::File::OpenRead(path);
+    return f ? f->Bytes() : std::vector<uint8_t>();
+  }
+
+  fs::path dir_;
+};
+
+std::string Cp(const char* utf8) { return text::Utf8ToCp1251(utf8); }
+
+// A document with something in every part.
+void Fill(TMapDocument& doc) {
+  doc.Values().SetValue(1, "Town");
+  doc.Values().SetValue(3, "2000");
+  doc.ObjectLibrary().Add(0);
+  TMapMark* mark = doc.MarkLibrary().GetItem(doc.MarkLibrary().Add());
+  mark->AddFigure(ftLine, 0, 0, 10, 0, 0, 0, 0, 0, 0, -1, 1);
+  mark->Values().SetValue(1, "Pole");  // unnamed marks are named on reading
+  doc.CommLibrary().Add();
+  doc.Pages().Add();
+  doc.Pages().Add();
+  TMapPage* page = doc.Pages().GetItem(1);
+  TMapObjects* layer = page->GetLayer(page->AddLayer());
+  TMapObject* line = layer->GetItem(layer->Add(1));
+  line->AddPoint(10, 20);
+  line->AddPoint(300, 400);
+  doc.ScriptData().functions->GetItem(doc.ScriptData().functions->Add("Main"))->body = "var x = 1;";
+  doc.ScriptData().forms->Add("Form", 1);
+}
+
+TEST(Document, NewDocument) {
+  TMapDocument doc;
+  ASSERT_EQ(doc.Schema().GetCount(), 3);
+  EXPECT_EQ(doc.Values().GetValue(1), "New map");
+  EXPECT_EQ(doc.Values().GetValue(2), "Undefined");
+  EXPECT_EQ(doc.Values().GetValue(3), "0");
+  EXPECT_EQ(doc.Pages().GetCount(), 0);
+  EXPECT_EQ(doc.Pages().GetCurrent(), -1);
+  EXPECT_EQ(doc.ObjectLibrary().GetCount(), 0);
+  EXPECT_EQ(doc.MarkLibrary().GetCount(), 0);
+  EXPECT_EQ(doc.CommLibrary().GetCount(), 0);
+  EXPECT_EQ(doc.ScriptData().functions->GetCount(), 0);
+  // The library belongs to no document and no page.
+  EXPECT_EQ(doc.ObjectLibrary().Document(), nullptr);
+  EXPECT_EQ(doc.ObjectLibrary().Page(), nullptr);
+}
+
+TEST_F(DocumentFile, SaveAndLoadReproduceTheDocument) {
+  TMapDocument doc;
+  Fill(doc);
+  std::string path = Path("town.vtd");
+  ASSERT_EQ(doc.SaveToFile(path), 0);
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  ASSERT_GE(bytes.size(), 20u);
+  EXPECT_EQ(ReadU32(bytes, 0), kDocumentMagic);
+  EXPECT_EQ(ReadU32(bytes, 4), 4u);
+  EXPECT_EQ(ReadU32(bytes, 8), 0u);
+  EXPECT_EQ(ReadU32(bytes, 12), tags::Params);
+
+  MessageRecorder messages;
+  TMapDocument back;
+  ASSERT_EQ(back.LoadFromFile(path), 0);
+  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_EQ(back.Values().GetValue(1), "Town");
+  EXPECT_EQ(back.Values().GetValue(3), "2000");
+  EXPECT_EQ(back.ObjectLibrary().GetCount(), 1);
+  ASSERT_EQ(back.MarkLibrary().GetCount(), 1);
+  EXPECT_EQ(back.MarkLibrary().GetItem(0)->GetFigureCount(), 1);
+  EXPECT_EQ(back.CommLibrary().GetCount(), 1);
+  ASSERT_EQ(back.Pages().GetCount(), 2);
+  EXPECT_EQ(back.Pages().GetCurrent(), 0);
+  ASSERT_EQ(back.Pages().GetItem(1)->GetLayerCount(), 1);
+  EXPECT_EQ(back.Pages().GetItem(1)->GetLayer(0)->GetItem(0)->GetPointCount(), 2);
+  ASSERT_EQ(back.ScriptData().functions->GetCount(), 1);
+  EXPECT_EQ(back.ScriptData().functions->GetItem(0)->body, "var x = 1;");
+  EXPECT_EQ(back.ScriptData().forms->GetCount(), 1);
+
+  // Saving what was loaded gives the same bytes.
+  std::string again = Path("again.vtd");
+  ASSERT_EQ(back.SaveToFile(again), 0);
+  EXPECT_EQ(ReadBytes(again), bytes);
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<uint8_t> bytes;  // empty: no file at all
+  int result;
+  const char* message;
+};
+
+TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentAsItWas) {
+  Refusal cases[] = {
+      {"missing", {}, 1, "Ошибка открытия файла"},
+      {"short", {0x20, 0x64}, 2, "Неизвестный формат файла"},
+      {"not a map", Bytes().raw("PK\x03\x04 zip archive").b, 2, "Неизвестный формат файла"},
+      {"version 1", Bytes().u32(kDocumentMagic).u32(1).u32(0).b, 3, "Неподдерживаемая версия файла"},
+      {"version 5", Bytes().u32(kDocumentMagic).u32(5).u32(0).b, 3, "Неподдерживаемая версия файла"},
+      {"no version", Bytes().u32(kDocumentMagic).b, 3, "Неподдерживаемая версия файла"},
+  };
+  for (const auto& c : cases) {
+    TMapDocument doc;
+    Fill(doc);
+    std::string path = Path("refused.vtd");
+    fs::remove(path);
+    if (!c.bytes.empty()) WriteBytes(path, c.bytes);
+    MessageRecorder messages;
+    EXPECT_EQ(doc.LoadFromFile(path), c.result) << c.name;
+    ASSERT_EQ(messages.Messages().size(), 1u) << c.name;
+    EXPECT_EQ(messages.Messages()[0], Cp(c.message)) << c.name;
+    EXPECT_EQ(doc.Pages().GetCount(), 2) << c.name;
+    EXPECT_EQ(doc.MarkLibrary().GetCount(), 1) << c.name;
+    EXPECT_EQ(doc.ScriptData().functions->GetCount(), 1) << c.name;
+    EXPECT_EQ(doc.Values().GetValue(1), "Town") << c.name;
+  }
+}
+
+TEST_F(DocumentFile, VersionTwoKeepsTheScriptPart) {
+  TMapDocument source;
+  Fill(source);
+  std::string path = Path("v2.vtd");
+  ASSERT_EQ(source.SaveToFile(path), 0);
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  bytes[4] = 2;
+  WriteBytes(path, bytes);
+
+  TMapDocument doc;
+  doc.ScriptData().functions->Add("Kept");
+  ASSERT_EQ(doc.LoadFromFile(path), 0);
+  ASSERT_EQ(doc.ScriptData().functions->GetCount(), 1);
+  EXPECT_EQ(doc.ScriptData().functions->GetItem(0)->name, "Kept");
+  EXPECT_EQ(doc.Pages().GetCount(), 2);
+}
+
+TEST_F(DocumentFile, ForeignSectionsBeforeTheScriptPartArePassedOver) {
+  TMapDocument source;
+  Fill(source);
+  std::string path = Path("foreign.vtd");
+  ASSERT_EQ(source.SaveToFile(path), 0);
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  // The script part is the last section; put two foreign sections before it.
+  TMapDocument probe;
+  io::File f;
+  size_t scriptSize = size_t(source.ScriptData().WriteChunk(f, 0));
+  std::vector<uint8_t> script(bytes.end() - std::ptrdiff_t(scriptSize), bytes.end());
+  bytes.resize(bytes.size() - scriptSize);
+  Bytes foreign = Section(0x00420001, Bytes().u32(7).u32(8)).raw(Section(0x80050001, Bytes().u32(0)));
+  bytes.insert(bytes.end(), foreign.b.begin(), foreign.b.end());
+  bytes.insert(bytes.end(), script.begin(), script.end());
+  WriteBytes(path, bytes);
+
+  TMapDocument doc;
+  ASSERT_EQ(doc.LoadFromFile(path), 0);
+  EXPECT_EQ(doc.ScriptData().functions->GetCount(), 1);
+  EXPECT_EQ(doc.ScriptData().forms->GetCount(), 1);
+}
+
+TEST_F(DocumentFile, NoPagesLeavesNoCurrentPage) {
+  TMapDocument source;
+  std::string path = Path("empty.vtd");
+  ASSERT_EQ(source.SaveToFile(path), 0);
+  TMapDocument doc;
+  Fill(doc);
+  ASSERT_EQ(doc.LoadFromFile(path), 0);
+  EXPECT_EQ(doc.Pages().GetCount(), 0);
+  EXPECT_EQ(doc.Pages().GetCurrent(), -1);
+  EXPECT_EQ(doc.MarkLibrary().GetCount(), 0);
+  EXPECT_EQ(doc.ObjectLibrary().GetCount(), 0);
+  EXPECT_EQ(doc.CommLibrary().GetCount(), 0);
+}
+
+TEST_F(DocumentFile, SaveIntoAMissingFolderFailsQuietlyAndKeepsTheOldFile) {
+  TMapDocument doc;
+  MessageRecorder messages;
+  EXPECT_EQ(doc.SaveToFile(Path("no/such/folder/map.vtd")), 1);
+  EXPECT_TRUE(messages.Messages().empty());
+
+  std::string path = Path("kept.vtd");
+  WriteBytes(path, {1, 2, 3});
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  int result = doc.SaveToFile(path);
+  fs::permissions(dir_, fs::perms::owner_all);
+  if (::geteuid() != 0) {  // root writes anyway
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  }
+}
+
+TEST_F(DocumentFile, DamagedFilesLoadAsFarAsTheyAreSound) {
+  TMapDocument source;
+  Fill(source);
+  std::string path = Path("sweep.vtd");
+  ASSERT_EQ(source.SaveToFile(path), 0);
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  ASSERT_LT(bytes.size(), 3000u);
+  // Cut at every 7th byte and write each copy as a file: every load finishes.
+  MessageRecorder messages;
+  for (size_t n = 0; n < bytes.size(); n += 7) {
+    WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(n)));
+    TMapDocument doc;
+    int r = doc.LoadFromFile(path);
+    EXPECT_TRUE(r == 0 || n < 12) << n;
+    EXPECT_LE(doc.Pages().GetCount(), 2);
+  }
+}
+
+}  // namespace
