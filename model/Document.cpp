@@ -85,7 +85,10 @@ int TMapDocument::LoadFromFile(const std::string& fileName) {
     Message("Ошибка открытия файла");
     return OpenFailed;
   }
-  io::File& f = *opened;
+  return Load(*opened);
+}
+
+int TMapDocument::Load(io::File& f) {
   if (f.Size() < 4 || U32At(f, 0) != kDocumentMagic) {
     Message("Неизвестный формат файла");
     return UnknownFormat;

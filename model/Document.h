@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/Params.h"
+#include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
 
 class TMapCommLevels;
@@ -38,6 +39,8 @@ class TMapDocument {
   // 0 read, 1 not opened, 2 not a map document, 3 version not accepted; the
   // failures are reported in a message and leave the document as it was.
   int LoadFromFile(const std::string& fileName);
+  // The same from the bytes of a file already read.
+  int Load(io::File& file);
 
   // Hands the window and its geometry (pixels) to the pages.
   void SetView(std::weak_ptr<TPageWindow> window, int32_t top, int32_t left, int32_t width, int32_t height);

@@ -65,12 +65,11 @@ void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMa
     const int32_t m1 = SaturateTrunc(double(scale) * 0.01);
     const int32_t m2 = SaturateTrunc(2.0 * double(scale) * 0.01);
     const int64_t half = (int64_t(H) + m2) / 2;
+    // What the caller's clip and the surface leave visible; copies outside it
+    // are never laid (a surface of nothing, like the null one, gets none).
     gdi::RECT clipBox{0, 0, 0, 0};
-    bool haveClip = false;
-    if (const gdi::Region* clip = dc.GetClipRgn()) {
-      clipBox = clip->Bounds();
-      haveClip = true;
-    }
+    const bool haveClip = dc.GetClipBox(clipBox);
+    const bool nothingVisible = haveClip && (clipBox.right <= clipBox.left || clipBox.bottom <= clipBox.top);
     // How far a copy's drawing can reach from its origin, in device pixels.
     double reach = 0;
     if (mark->GetFigureCount() > 0) {
@@ -122,7 +121,9 @@ void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMa
       const int64_t end = int64_t(x0) + RoundToInt(L);
       int64_t p = int64_t(x0) + carry;
       int64_t stop = end;
-      if (haveClip) {
+      if (nothingVisible) {
+        stop = p;
+      } else if (haveClip) {
         // Copies outside the caller's clip cannot show: start at the first copy
         // that can reach it and stop after the last one. The positions stay on
         // the same grid, so the phase and the carry are those of the full run.

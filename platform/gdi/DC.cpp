@@ -1,5 +1,6 @@
 #include "platform/gdi/DC.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -209,6 +210,25 @@ int DC::SelectClipRgn(const Region* region) {
   const int type = region ? region->Type() : SIMPLEREGION;
   device_ptr_->Note(state_, "SelectClipRgn", {type});
   return type;
+}
+
+bool DC::GetClipBox(RECT& out) const {
+  RECT surface;
+  const bool bounded = device_ptr_->SurfaceBounds(surface);
+  if (!state_.clip) {
+    if (bounded) out = surface;
+    return bounded;
+  }
+  out = state_.clip->Bounds();
+  if (bounded) {
+    out.left = std::max(out.left, surface.left);
+    out.top = std::max(out.top, surface.top);
+    out.right = std::min(out.right, surface.right);
+    out.bottom = std::min(out.bottom, surface.bottom);
+    if (out.right < out.left) out.right = out.left;
+    if (out.bottom < out.top) out.bottom = out.top;
+  }
+  return true;
 }
 
 bool DC::MoveToEx(int x, int y, POINT* previous) {

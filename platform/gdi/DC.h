@@ -88,6 +88,9 @@ class DC {
   // Returns the region type, as GDI does.
   int SelectClipRgn(const Region* region);
   const Region* GetClipRgn() const { return state_.clip.get(); }
+  // The part of the surface drawing can reach: the clip's bounds cut to the
+  // surface. False when neither bounds it (a recording without a clip).
+  bool GetClipBox(RECT& out) const;
 
   bool MoveToEx(int x, int y, POINT* previous = nullptr);
   bool LineTo(int x, int y);  // the end pixel is not painted

@@ -27,6 +27,9 @@ class Device {
   virtual std::unique_ptr<Device> CreateCompatible() = 0;
   // Memory devices draw into the selected bitmap (a null bitmap deselects).
   virtual void SelectBitmap(const Bitmap& bitmap) = 0;
+  // The drawing surface in device units; false when it has no bounds (a
+  // recording). A device with nothing to draw on answers an empty rectangle.
+  virtual bool SurfaceBounds(RECT& /*out*/) const { return false; }
   // A call that only changes state or makes an object; only recordings keep it.
   virtual void Note(const DcState&, std::string_view /*op*/,
                     std::initializer_list<std::int64_t> /*values*/ = {}) {}
@@ -48,6 +51,10 @@ class Device {
 // Draws nothing; text measures as zero.
 class NullDevice final : public Device {
  public:
+  bool SurfaceBounds(RECT& out) const override {
+    out = RECT{};
+    return true;
+  }
   std::unique_ptr<Device> CreateCompatible() override { return std::make_unique<NullDevice>(); }
   void SelectBitmap(const Bitmap&) override {}
   void LineTo(const DcState&, POINT, POINT) override {}

@@ -80,6 +80,11 @@ void RasterDevice::SelectBitmap(const Bitmap& bitmap) {
   attach(bitmap.image());
 }
 
+bool RasterDevice::SurfaceBounds(RECT& out) const {
+  out = target_ ? RECT{0, 0, target_->width(), target_->height()} : RECT{};
+  return true;
+}
+
 void RasterDevice::setTransform(const QTransform& t) {
   painter_.setWorldTransform(t);
   transformValid_ = false;

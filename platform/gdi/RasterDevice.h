@@ -22,6 +22,7 @@ class RasterDevice final : public Device {
 
   std::unique_ptr<Device> CreateCompatible() override;
   void SelectBitmap(const Bitmap& bitmap) override;
+  bool SurfaceBounds(RECT& out) const override;
 
   void LineTo(const DcState& s, POINT from, POINT to) override;
   void Polyline(const DcState& s, const POINT* pts, int count) override;

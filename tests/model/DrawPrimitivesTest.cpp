@@ -1,6 +1,8 @@
 // Rounding, captions and mark-tiled lines.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QImage>
 #include <algorithm>
 #include <cmath>
@@ -354,7 +356,13 @@ class CopyLog final : public gdi::Device {
     bool operator<(const Copy& o) const { return key() < o.key(); }
   };
   std::vector<Copy>* out;
-  explicit CopyLog(std::vector<Copy>* o) : out(o) {}
+  std::optional<gdi::RECT> surface;  // none: unbounded, like a recording
+  explicit CopyLog(std::vector<Copy>* o, std::optional<gdi::RECT> s = std::nullopt) : out(o), surface(s) {}
+
+  bool SurfaceBounds(gdi::RECT& r) const override {
+    if (surface) r = *surface;
+    return surface.has_value();
+  }
 
   std::unique_ptr<Device> CreateCompatible() override { return std::make_unique<gdi::NullDevice>(); }
   void SelectBitmap(const gdi::Bitmap&) override {}
@@ -441,6 +449,36 @@ TEST(MarkLine, WindowClipDrawsOnlyNearCopiesOnTheFullGrid) {
     EXPECT_TRUE(now.isIdentity());
     EXPECT_EQ(dc.GetGraphicsMode(), gdi::GM_ADVANCED);
   }
+}
+
+// Without a clip the surface bounds the copies: a window-sized surface lays
+// the copies a window clip would, a surface of nothing (the null one) none.
+TEST(MarkLine, SurfaceBoundsTheCopiesWithoutAClip) {
+  TMapMarks list;
+  TMapMark* mark = list.GetItem(list.Add());
+  mark->AddFigure(TMapFigure{ftRectangle, 0, 0, 3, 2, 0, 0, 0, 0, 0, -1, 1});
+  const std::vector<POINT> pts = {{-7000000, 290}, {7000013, 701}};
+  const gdi::RECT window{0, 0, 1024, 768};
+
+  std::vector<CopyLog::Copy> clipped, bounded, none;
+  {
+    gdi::DC dc(std::make_unique<CopyLog>(&clipped));
+    const gdi::Region clip = gdi::Region::Rect(window.left, window.top, window.right, window.bottom);
+    dc.SelectClipRgn(&clip);
+    DrawMarkLine(dc, pts.data(), int(pts.size()), mark, 700, 1);
+  }
+  {
+    gdi::DC dc(std::make_unique<CopyLog>(&bounded, window));
+    DrawMarkLine(dc, pts.data(), int(pts.size()), mark, 700, 1);
+  }
+  {
+    gdi::DC dc(std::make_unique<CopyLog>(&none, gdi::RECT{}));
+    DrawMarkLine(dc, pts.data(), int(pts.size()), mark, 700, 1);
+  }
+  ASSERT_FALSE(clipped.empty());
+  ASSERT_EQ(bounded.size(), clipped.size());
+  for (size_t i = 0; i < bounded.size(); ++i) EXPECT_FALSE(bounded[i] < clipped[i] || clipped[i] < bounded[i]);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace
