@@ -1,5 +1,6 @@
 // A line's fields, bounds, node edits with auto-connection, and copying.
 #include "model/Comm.h"
+#include "model/Saturate.h"
 
 #include <algorithm>
 
@@ -9,8 +10,6 @@
 #include "model/Marks.h"
 
 namespace {
-
-int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -90,7 +89,7 @@ void TMapComm::UpdateBounds() {
     maxX = std::max(maxX, n->X());
     maxY = std::max(maxY, n->Y());
   }
-  bounds_ = {minX, minY, Saturate(int64_t(maxX) - minX), Saturate(int64_t(maxY) - minY)};
+  bounds_ = {minX, minY, Saturate32(int64_t(maxX) - minX), Saturate32(int64_t(maxY) - minY)};
 }
 
 // The fan-outs reach every line of the level list; a line outside a list
@@ -220,7 +219,7 @@ void TMapComm::CopyFrom(TMapComm& source, int32_t x, int32_t y) {
   std::vector<std::pair<int32_t, int32_t>> places;
   places.reserve(source.nodes_.size());
   for (const auto& n : source.nodes_)
-    places.emplace_back(Saturate(int64_t(n->X()) - from.X + x), Saturate(int64_t(n->Y()) - from.Y + y));
+    places.emplace_back(Saturate32(int64_t(n->X()) - from.X + x), Saturate32(int64_t(n->Y()) - from.Y + y));
   for (const auto& [px, py] : places) AddNode(px, py);
   Color = source.Color;
   SetWidth(uint8_t(source.width_));

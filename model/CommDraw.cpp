@@ -7,6 +7,7 @@
 #include "model/Comm.h"
 #include "model/DrawPrimitives.h"
 #include "model/Mark.h"
+#include "model/Saturate.h"
 #include "platform/gdi/DC.h"
 
 namespace {
@@ -14,8 +15,6 @@ namespace {
 constexpr uint32_t kSourceOn = 0x0000FF, kSourceOff = 0x00005F;
 constexpr uint32_t kUnboundOn = 0x00FF00, kUnboundOff = 0x005F00;
 constexpr uint32_t kLinked = 0x00FF00, kUnlinked = 0xFF00FF;
-
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 class LinePainter {
  public:
@@ -54,7 +53,7 @@ void TMapComm::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t width
   // Body.
   if (IsPointSymbol()) {
     if (const TMapMark* mark = LibraryMark(mark_))
-      mark->Draw(dc, Clamp32(int64_t(nodes_[0]->X()) - offsetX), Clamp32(int64_t(nodes_[0]->Y()) - offsetY), scale);
+      mark->Draw(dc, Saturate32(int64_t(nodes_[0]->X()) - offsetX), Saturate32(int64_t(nodes_[0]->Y()) - offsetY), scale);
   } else {
     const TMapMark* pattern = LibraryMark(fillMark_);
     if (pattern) {

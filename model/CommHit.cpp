@@ -3,20 +3,10 @@
 
 #include "model/Comm.h"
 #include "model/Mark.h"
+#include "model/Saturate.h"
 #include "platform/gdi/Region.h"
 
-namespace {
-
-// Map units, not device pixels: truncated and saturated to 32 bits only.
-int32_t Trunc32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= double(INT32_MIN)) return INT32_MIN;
-  if (v >= double(INT32_MAX)) return INT32_MAX;
-  return int32_t(v);
-}
-
-}  // namespace
-
+// Band corners are map units, not device pixels: they saturate to 32 bits only.
 bool TMapComm::HitTest(int32_t x, int32_t y) const {
   if (nodes_.empty()) return false;
   // Both edges of the box count.

@@ -1,4 +1,5 @@
 #include "model/DrawPrimitives.h"
+#include "model/Saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +10,6 @@
 #include "platform/gdi/DC.h"
 
 namespace {
-
-int32_t SaturateTrunc(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
 
 gdi::Font CaptionFont(int32_t height, int32_t escapement) {
   return gdi::CreateFontA(height, 0, escapement, escapement, gdi::FW_BOLD, false, false, false, gdi::RUSSIAN_CHARSET,
@@ -31,7 +25,7 @@ int32_t RoundToInt(double value) {
     i += 1;
   else if (f <= -0.5)
     i -= 1;
-  return SaturateTrunc(i);
+  return Trunc32(i);
 }
 
 void DrawCaptionText(gdi::DC& dc, int32_t x, int32_t y, int32_t escapement, uint32_t textColor, uint32_t backColor,
@@ -62,8 +56,8 @@ void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMa
     // Single precision throughout, as the pattern has always been laid.
     const int32_t W = RoundToInt(double(markW) * scale * 0.01);
     const int32_t H = RoundToInt(double(markH) * scale * 0.01);
-    const int32_t m1 = SaturateTrunc(double(scale) * 0.01);
-    const int32_t m2 = SaturateTrunc(2.0 * double(scale) * 0.01);
+    const int32_t m1 = Trunc32(double(scale) * 0.01);
+    const int32_t m2 = Trunc32(2.0 * double(scale) * 0.01);
     const int64_t half = (int64_t(H) + m2) / 2;
     // What the caller's clip and the surface leave visible; copies outside it
     // are never laid (a surface of nothing, like the null one, gets none).

@@ -1,4 +1,5 @@
 #include "model/MapObject.h"
+#include "model/Saturate.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,11 +14,6 @@ namespace {
 
 // The largest bit array an object makes: 2^28 words (1 GiB).
 constexpr int64_t kMaxBitmapWords = int64_t(1) << 28;
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 
@@ -178,13 +174,13 @@ void TMapObject::Clear() {
 void TMapObject::Move(int32_t dx, int32_t dy) {
   if (kind_ == 1) {
     for (TMapPoint& p : points_) {
-      p.x = Clamp32(int64_t(p.x) + dx);
-      p.y = Clamp32(int64_t(p.y) + dy);
+      p.x = Saturate32(int64_t(p.x) + dx);
+      p.y = Saturate32(int64_t(p.y) + dy);
     }
     UpdateBounds();
   } else {
-    X = Clamp32(int64_t(X) + dx);
-    Y = Clamp32(int64_t(Y) + dy);
+    X = Saturate32(int64_t(X) + dx);
+    Y = Saturate32(int64_t(Y) + dy);
   }
 }
 
@@ -225,8 +221,8 @@ void TMapObject::UpdateBounds() {
   }
   X = minX;
   Y = minY;
-  Width = Clamp32(int64_t(maxX) - minX);
-  Height = Clamp32(int64_t(maxY) - minY);
+  Width = Saturate32(int64_t(maxX) - minX);
+  Height = Saturate32(int64_t(maxY) - minY);
 }
 
 void TMapObject::SetMarkIndex(int32_t index) {

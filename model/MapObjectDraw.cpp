@@ -8,22 +8,13 @@
 #include "model/MapObjects.h"
 #include "model/Mark.h"
 #include "model/Marks.h"
+#include "model/Saturate.h"
 #include "platform/gdi/DC.h"
 
 namespace {
 
 constexpr uint32_t kBlue = 0x00FF0000;
 constexpr uint32_t kRed = 0x000000FF;
-
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// Truncated toward zero and saturated to 32 bits; NaN gives 0.
-int32_t Trunc32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= double(INT32_MIN)) return INT32_MIN;
-  if (v >= double(INT32_MAX)) return INT32_MAX;
-  return int32_t(v);
-}
 
 }  // namespace
 
@@ -55,7 +46,7 @@ class MapObjectPainter {
     gdi::Selected<gdi::Brush> b(dc, gdi::Brush::Hollow());
     gdi::Selected<gdi::Pen> p(dc, gdi::Pen::Solid(1, kBlue));
     if (o.FixedSize)
-      dc.Rectangle(cx, cy, Clamp32(int64_t(cx) + o.Width), Clamp32(int64_t(cy) + o.Height));
+      dc.Rectangle(cx, cy, Saturate32(int64_t(cx) + o.Width), Saturate32(int64_t(cy) + o.Height));
     else
       dc.Rectangle(T(rx), T(ry), T(rx + o.Width), T(ry + o.Height));
   }
@@ -157,7 +148,7 @@ class MapObjectPainter {
       const double top = std::trunc(double(int64_t(o.Y) + halfH) * s - halfH);
       L->Draw(dc, Trunc32(double(offsetX) * s - left), Trunc32(double(offsetY) * s - top), ww, wh, 100.0f);
     } else {
-      L->Draw(dc, Clamp32(int64_t(offsetX) - o.X), Clamp32(int64_t(offsetY) - o.Y), ww, wh, scale);
+      L->Draw(dc, Saturate32(int64_t(offsetX) - o.X), Saturate32(int64_t(offsetY) - o.Y), ww, wh, scale);
     }
     L->colorInfo_.bmiColors[1] = savedColor;
     L->CurrentMark = savedMark;
@@ -173,7 +164,7 @@ class MapObjectPainter {
     if (o.FixedSize)
       mark->Draw(dc, cx, cy, 100.0f);
     else
-      mark->Draw(dc, Clamp32(rx), Clamp32(ry), scale);
+      mark->Draw(dc, Saturate32(rx), Saturate32(ry), scale);
     if (o.Selected) SelectionBox();
   }
 
@@ -182,7 +173,7 @@ class MapObjectPainter {
     if (text.empty()) return;
     const int oldMode = dc.SetBkMode(gdi::TRANSPARENT);
     if (o.FixedSize)
-      DrawCaptionText(dc, Clamp32(int64_t(cx) + o.CaptionX), Clamp32(int64_t(cy) + o.CaptionY), o.CaptionOrient,
+      DrawCaptionText(dc, Saturate32(int64_t(cx) + o.CaptionX), Saturate32(int64_t(cy) + o.CaptionY), o.CaptionOrient,
                       o.GetCaptionColor(), 0, o.CaptionSize, text);
     else
       DrawCaptionText(dc, T(rx + o.CaptionX), T(ry + o.CaptionY), o.CaptionOrient, o.GetCaptionColor(), 0,

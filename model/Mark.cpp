@@ -1,4 +1,5 @@
 #include "model/Mark.h"
+#include "model/Saturate.h"
 
 #include <algorithm>
 #include <bit>
@@ -46,8 +47,6 @@ inline void Widen(int32_t x, int32_t y, int32_t& minX, int32_t& minY, int32_t& m
   if (y > maxY) maxY = y;
 }
 
-// Size rules work in 64 bits and saturate, so far-out figures cannot overflow.
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -68,8 +67,8 @@ void TMapMark::GetBounds(int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& m
 void TMapMark::GetSize(int32_t& width, int32_t& height) const {
   int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
   if (!figures_.empty()) GetBounds(minX, minY, maxX, maxY);
-  width = Clamp32(int64_t(maxX) + minX);
-  height = Clamp32(int64_t(maxY) + minY);
+  width = Saturate32(int64_t(maxX) + minX);
+  height = Saturate32(int64_t(maxY) + minY);
   if (width == 0) width = 1;
   if (height == 0) height = 1;
 }
@@ -77,8 +76,8 @@ void TMapMark::GetSize(int32_t& width, int32_t& height) const {
 void TMapMark::GetExtent(int32_t& width, int32_t& height) const {
   int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
   if (!figures_.empty()) GetBounds(minX, minY, maxX, maxY);
-  width = Clamp32(int64_t(maxX) - minX);
-  height = Clamp32(int64_t(maxY) - minY);
+  width = Saturate32(int64_t(maxX) - minX);
+  height = Saturate32(int64_t(maxY) - minY);
   if (width == 0) width = 1;
   if (height == 0) height = 1;
 }

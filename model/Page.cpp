@@ -1,4 +1,5 @@
 #include "model/Page.h"
+#include "model/Saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +18,6 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-int32_t Saturate(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 
@@ -128,8 +125,8 @@ void TMapPage::SetScale(int32_t scale) {
     return;
   }
   scale_ = scale;
-  viewWidth_ = Saturate(int64_t(width_) * 100 / scale);
-  viewHeight_ = Saturate(int64_t(height_) * 100 / scale);
+  viewWidth_ = Saturate32(int64_t(width_) * 100 / scale);
+  viewHeight_ = Saturate32(int64_t(height_) * 100 / scale);
 }
 
 void TMapPage::SetOffset(int32_t x, int32_t y) {
@@ -146,8 +143,8 @@ void TMapPage::SetOffset(int32_t x, int32_t y) {
     wx -= 2 * d;
   else if (wx <= -d)
     wx += 2 * d;
-  offsetX_ = Saturate(wx);
-  offsetY_ = Saturate(wy);
+  offsetX_ = Saturate32(wx);
+  offsetY_ = Saturate32(wy);
 }
 
 int32_t TMapPage::ToWindow(int64_t mapDelta) const { return gdi::ClampCoord(mapDelta * scale_ / 100); }
@@ -182,10 +179,10 @@ void TMapPage::GetContentBounds(int32_t& x, int32_t& y, int32_t& width, int32_t&
         take(b.X, b.Y, b.Width, b.Height);
       }
     }
-  x = Saturate(left);
-  y = Saturate(top);
-  width = Saturate(right - left);
-  height = Saturate(bottom - top);
+  x = Saturate32(left);
+  y = Saturate32(top);
+  width = Saturate32(right - left);
+  height = Saturate32(bottom - top);
 }
 
 void TMapPage::CreateDefaultParams() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/Page.h"
+#include "model/Saturate.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr CompassLine kCompass[] = {
     {5, {{0, 21}, {2, 27}, {3, 23}, {4, 27}, {6, 20}}},
     {8, {{42, 20}, {42, 25}, {43, 26}, {45, 26}, {46, 25}, {46, 20}, {45, 19}, {42, 19}}},
 };
-
-int32_t Clamp32(int64_t v) {
-  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
-}
 
 }  // namespace
 
@@ -49,7 +46,7 @@ void TMapPage::DrawGrid(gdi::DC& dc) {
       dc.SetBkMode(b == e ? gdi::OPAQUE : gdi::TRANSPARENT);
       if (!(scale_ >= 100 || b == e)) continue;
       const int32_t at = ToWindow(b);
-      const int32_t map = Clamp32(b + offset);
+      const int32_t map = Saturate32(b + offset);
       if (vertical) {
         dc.MoveToEx(at, 0);
         dc.LineTo(at, height_);
@@ -76,7 +73,7 @@ void TMapPage::DrawGrid(gdi::DC& dc) {
 
 void TMapPage::DrawCompass(gdi::DC& dc) {
   float lat = 0, lon = 0;
-  MapToGeo(0, Clamp32(int64_t(offsetY_) + viewHeight_), lat, lon);
+  MapToGeo(0, Saturate32(int64_t(offsetY_) + viewHeight_), lat, lon);
   // Blue while the window's bottom edge lies north of the equator.
   const gdi::COLORREF color = lat >= 0 ? 0x0000FF : 0xFF0000;
   gdi::Selected<gdi::Pen> pen(dc, gdi::Pen::Solid(1, color));
