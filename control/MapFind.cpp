@@ -1,0 +1,169 @@
+#include "control/MapFind.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+#include "model/CommLevels.h"
+#include "model/Comms.h"
+#include "model/MapObject.h"
+#include "model/MapObjects.h"
+#include "model/Page.h"
+#include "platform/live/LiveHandle.h"
+
+namespace {
+
+// Map units in 32 bits; a caption offset that would leave them stops at the edge.
+int Clamped(int64_t v) {
+  return int(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// The object's name, or its caption when it has no name.
+std::string ListedName(const TMapObject& obj) {
+  std::string name = obj.Values().GetValue(1);
+  return name.empty() ? obj.Values().GetValue(2) : name;
+}
+
+bool Matches(const TMapObject& obj, const QString& needle) {
+  if (needle.isEmpty()) return false;
+  return ScreenText(obj.Values().GetValue(1)).toLower().contains(needle) ||
+         ScreenText(obj.Values().GetValue(2)).toLower().contains(needle);
+}
+
+}  // namespace
+
+TMapFind::TMapFind(QWidget* owner) : form_(owner, TFormPlacement::TopLevel, "Поиск объекта") {
+  QWidget* form = form_.get();
+  form->setMinimumSize(kMinWidth, kMinHeight);
+  form->setGeometry(10, 50, 300, 270);
+  auto* layout = new QVBoxLayout(form);  // owned by the form
+  layout->setContentsMargins(0, 0, 0, 0);
+  tabs_ = new QTabWidget(form);  // owned by the form
+  layout->addWidget(tabs_);
+
+  auto* criteria = new QWidget;  // owned by the tabs once added
+  tabs_->addTab(criteria, QString::fromUtf8("Критерии поиска"));
+  memo_ = new QPlainTextEdit(criteria);  // owned by the tab
+  memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memo_->setGeometry(0, 0, 300, 100);
+  auto* layerLabel = new QLabel(QString::fromUtf8("Слои карты:"), criteria);  // owned by the tab
+  layerLabel->move(60, 125);
+  layers_ = new QComboBox(criteria);  // owned by the tab
+  layers_->setGeometry(140, 120, 130, layers_->sizeHint().height());
+  auto* levelLabel = new QLabel(QString::fromUtf8("Уровни коммуникаций:"), criteria);  // owned by the tab
+  levelLabel->move(10, 145);
+  levels_ = new QComboBox(criteria);  // owned by the tab
+  levels_->setGeometry(140, 140, 130, levels_->sizeHint().height());
+  button_ = new QPushButton(QString::fromUtf8("Найти"), criteria);  // owned by the tab
+  button_->resize(button_->sizeHint());
+  // Placed once, from the window's first size.
+  const QSize client = form->contentsRect().size();
+  button_->move((client.width() - button_->width()) / 2, client.height() - button_->height() - 40);
+  QObject::connect(button_, &QPushButton::clicked, form, [this] { Search(); });
+
+  auto* resultTab = new QWidget;  // owned by the tabs once added
+  tabs_->addTab(resultTab, QString::fromUtf8("Результаты"));
+  auto* resultLayout = new QVBoxLayout(resultTab);  // owned by the tab
+  resultLayout->setContentsMargins(0, 0, 0, 0);
+  results_ = new QListWidget(resultTab);  // owned by the tab
+  resultLayout->addWidget(results_);
+  QObject::connect(results_, &QListWidget::itemDoubleClicked, form, [this] { FocusSelected(); });
+}
+
+TMapFind::~TMapFind() = default;
+
+bool TMapFind::get_Visible() const { return form_ && form_->isVisible(); }
+
+TMapPage* TMapFind::Page() const { return live::resolve<TMapPage>(page_); }
+
+void TMapFind::ClearResults() {
+  found_.clear();
+  if (results_) results_->clear();
+}
+
+void TMapFind::SetPage(TMapPage* page) {
+  page_ = page ? page->Handle() : 0;
+  ClearResults();
+  if (!page || !layers_ || !levels_) return;
+  layers_->clear();
+  layers_->addItem(QString::fromUtf8("Все слои"));
+  for (int i = 0; i < page->GetLayerCount(); ++i)
+    layers_->addItem(ScreenText(page->GetLayer(i)->LayerValues().GetValueByName("LayerName")));
+  layers_->setCurrentIndex(0);
+  levels_->clear();
+  levels_->addItem(QString::fromUtf8("Все уровни"));
+  if (const TMapCommLevels* list = page->CommLevels())
+    for (int i = 0; i < list->GetCount(); ++i)
+      levels_->addItem(ScreenText(list->GetItem(i)->LevelValues().GetValueByName("LevelName")));
+  levels_->setCurrentIndex(0);
+}
+
+void TMapFind::Show(TMapPage* page, int x, int y) {
+  if (!form_) return;
+  if (x < 0 && y < 0) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize s = screen ? screen->geometry().size() : QSize();
+    x = (s.width() - form_->width()) / 2;
+    y = (s.height() - form_->height()) / 2;
+  }
+  form_->move(x, y);
+  SetPage(page);
+  form_->show();
+  form_->raise();
+  form_->activateWindow();
+  if (memo_) memo_->clear();
+  if (tabs_) tabs_->setCurrentIndex(0);
+}
+
+void TMapFind::Search() {
+  TMapPage* page = Page();
+  if (!page || !memo_ || !layers_ || memo_->document()->isEmpty()) return;
+  const QString needle = memo_->document()->firstBlock().text().toLower();
+  int first = 0, last = -1;
+  const int entry = layers_->currentIndex();
+  if (entry == 0) {
+    last = page->GetLayerCount() - 1;
+  } else if (entry > 0) {
+    first = last = entry - 1;
+  }
+  ClearResults();
+  for (int l = first; l <= last; ++l) {
+    const TMapObjects* layer = page->GetLayer(l);
+    if (!layer) continue;
+    for (int i = 0; i < layer->GetCount(); ++i) {
+      const TMapObject* obj = layer->GetItem(i);
+      if (!Matches(*obj, needle)) continue;
+      found_.push_back(obj->Handle());
+      results_->addItem(ScreenText(ListedName(*obj)));
+    }
+  }
+  if (tabs_) tabs_->setCurrentIndex(1);
+}
+
+void TMapFind::FocusSelected() {
+  if (!Page() || !results_) return;
+  const int row = results_->currentRow();
+  if (row < 0 || row >= int(found_.size()) || !results_->currentItem() || !results_->currentItem()->isSelected())
+    return;
+  // An object deleted since the search is passed over.
+  const TMapObject* obj = live::resolve<TMapObject>(found_[size_t(row)]);
+  if (!obj) return;
+  if (OnFocus)
+    OnFocus(nullptr, Clamped(int64_t(obj->X) + obj->CaptionX), Clamped(int64_t(obj->Y) + obj->CaptionY));
+}
+
+std::vector<TMapObject*> TMapFind::Results() const {
+  std::vector<TMapObject*> out;
+  for (uint32_t h : found_)
+    if (TMapObject* obj = live::resolve<TMapObject>(h)) out.push_back(obj);
+  return out;
+}

@@ -1,0 +1,64 @@
+#include "platform/ui/QtDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/text/Cp1251.h"
+
+namespace ui {
+namespace {
+
+QString Screen(const std::string& cp1251) { return QString::fromStdU16String(text::Cp1251ToUtf16(cp1251)); }
+std::string Engine(const QString& s) { return text::Utf16ToCp1251(s.toStdU16String()); }
+
+class QtDialogs final : public DialogService {
+ public:
+  void ParamDialog(const std::string& caption, std::string& id, std::string& name) override {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(Screen(caption));
+    dialog.setFixedSize(300, 120);
+    // Labels, edits and the button where the dialog's layout puts them.
+    auto* idLabel = new QLabel(Screen("\xC8\xE4\xE5\xED\xF2\xE8\xF4\xE8\xEA\xE0\xF2\xEE\xF0: "), &dialog);
+    idLabel->move(10, 10);
+    auto* idEdit = new QLineEdit(Screen(id), &dialog);
+    idEdit->setGeometry(100, 10, 170, 20);
+    idEdit->setMaxLength(static_cast<int>(kParamTextLimit));
+    auto* nameLabel = new QLabel(Screen("\xC8\xEC\xFF: "), &dialog);
+    nameLabel->move(10, 30);
+    auto* nameEdit = new QLineEdit(Screen(name), &dialog);
+    nameEdit->setGeometry(100, 30, 170, 20);
+    nameEdit->setMaxLength(static_cast<int>(kParamTextLimit));
+    auto* ok = new QPushButton(QStringLiteral("Ok"), &dialog);
+    ok->setGeometry(115, 60, 70, 20);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.exec();
+    // There is no cancel: closing the window keeps what was typed as well.
+    id = Engine(idEdit->text());
+    name = Engine(nameEdit->text());
+  }
+
+  bool Question(const std::string& title, const std::string& text, const std::string& first,
+                const std::string& second, QuestionIcon icon) override {
+    QMessageBox box(icon == QuestionIcon::Warning ? QMessageBox::Warning : QMessageBox::Question, Screen(title),
+                    Screen(text), QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* firstButton = box.addButton(Screen(first), QMessageBox::AcceptRole);
+    QPushButton* secondButton = box.addButton(Screen(second), QMessageBox::RejectRole);
+    box.setDefaultButton(firstButton);
+    box.setEscapeButton(secondButton);
+    box.exec();
+    return box.clickedButton() == firstButton;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<DialogService> MakeQtDialogService() { return std::make_unique<QtDialogs>(); }
+
+std::unique_ptr<DialogService> InstallQtDialogService() { return SetDialogService(MakeQtDialogService()); }
+
+}  // namespace ui
