@@ -66,6 +66,13 @@ class TMapLayersEdit : public TLayersEditorHook {
   TNotifyEvent OnCommsVisibleChange;
   TNotifyEvent OnEditChange;
 
+  // The owner-draw painter and measurer of its popup items (also used by the
+  // script menus).
+  static void MenuDrawItem(const TMenuItemLook& item, gdi::DC& dc, const gdi::RECT& rect, bool selected) {
+    ::MenuDrawItem(item, dc, rect, selected);
+  }
+  static void MenuMeasureItem(int& width, int& height) { ::MenuMeasureItem(width, height); }
+
   // The popup commands, as the menus run them.
   void NewLayer();
   void DeleteLayer();

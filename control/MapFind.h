@@ -1,6 +1,6 @@
 #pragma once
 // The find window: looks for map objects of one page whose name (attribute 1)
-// or, failing that, caption (attribute 2) holds a piece of text, in all layers
+// or, failing that, caption (attribute 2) holds a given text, in all layers
 // or one; lists them on a second tab, and a double click on one reports the
 // place of its caption through OnFocus.
 //

@@ -101,7 +101,7 @@ void MenuMeasureItem(int& width, int& height) {
 TMenuItemLook LookOf(const QStyleOptionMenuItem& option) {
   TMenuItemLook look;
   if (option.menuItemType == QStyleOptionMenuItem::Separator) {
-    look.caption = "-";
+    look.caption.assign(1, '-');
   } else {
     // Qt carries the shortcut after a tab in the text.
     const QString text = option.text;

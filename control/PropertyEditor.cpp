@@ -71,11 +71,15 @@ class CellDelegate final : public QStyledItemDelegate {
   }
 
  protected:
-  bool eventFilter(QObject* editor, QEvent* event) override {
-    const bool enter = IsEnter(event);
-    const bool handled = QStyledItemDelegate::eventFilter(editor, event);
-    if (enter && enter_) enter_();
-    return handled;
+  // Qt would commit later, and let the key travel on to the list as well:
+  // commit and close now, write back once, and keep the key.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (!editor || !IsEnter(event)) return QStyledItemDelegate::eventFilter(object, event);
+    emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (enter_) enter_();
+    return true;
   }
 
  private:
@@ -123,9 +127,12 @@ QTableWidget* TMapObjEdit::MakeList(QWidget* tab, const char* keyTitle, bool pro
       [this] {
         if (!ReadOnly) WriteBack();
       }));
-  new TEventHook(list, [this](QObject*, QEvent* e) {  // owned by the list
-    if (IsEnter(e) && !ReadOnly) WriteBack();
-    return false;
+  new TEventHook(list, [this, list](QObject*, QEvent* e) {  // owned by the list
+    if (!IsEnter(e) || ReadOnly) return false;
+    // A handler of the change may take the editor down: then the key stops here.
+    QPointer<QTableWidget> alive(list);
+    WriteBack();
+    return alive.isNull();
   });
   return list;
 }

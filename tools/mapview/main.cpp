@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "MainWindow.h"
+#include "control/EditorWindows.h"
 #include "control/TovVelmora.h"
 #include "platform/text/Cp1251.h"
+#include "platform/ui/QtDialogs.h"
 #include "platform/ui/QtMessageService.h"
 
 namespace {
@@ -47,7 +49,10 @@ int main(int argc, char** argv) {
     ui::SetMessageService(std::move(service));
   } else {
     ui::InstallQtMessageService();
+    ui::InstallQtDialogService();
   }
+  // The layers editor, find window and state selector that every map view shares.
+  InstallEditorWindows();
 
   int status = 0;
   {
