@@ -1,7 +1,8 @@
-// mapview [--quit-after-load] [file.vtd | http://...]
+// mapview [--quit-after-load] [--grab out.png] [file.vtd | http://...]
 // Shows the document's first page. With --quit-after-load it opens the
 // document, paints it once and quits: exit status 0 when the document loaded
 // without a message, 1 otherwise (the messages go to standard error then).
+// --grab saves a picture of the window once the document is shown.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -35,9 +36,12 @@ int main(int argc, char** argv) {
 
   bool quitAfterLoad = false;
   const char* document = nullptr;
+  const char* grab = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quit-after-load") == 0)
       quitAfterLoad = true;
+    else if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc)
+      grab = argv[++i];
     else if (!document)
       document = argv[i];
   }
@@ -59,9 +63,13 @@ int main(int argc, char** argv) {
     MainWindow window;
     window.show();
     if (document) window.OpenDocument(document);
+    if (grab) {
+      window.resize(1100, 800);
+      QTimer::singleShot(0, &window, [&window, grab] { window.grab().save(QString::fromLocal8Bit(grab)); });
+    }
     if (quitAfterLoad) {
       if (!document || counter->count > 0 || window.Map()->BackBuffer().isNull()) status = 1;
-      QTimer::singleShot(0, &app, &QApplication::quit);
+      QTimer::singleShot(10, &app, &QApplication::quit);
     }
     const int loop = app.exec();
     if (!quitAfterLoad) status = loop;

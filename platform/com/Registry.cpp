@@ -1,0 +1,242 @@
+#include "platform/com/Registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace com {
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+std::string normalize(std::string_view key) {
+  std::string k(key);
+  while (!k.empty() && k.back() == '\\') k.pop_back();
+  while (!k.empty() && k.front() == '\\') k.erase(0, 1);
+  return k;
+}
+
+// Is child directly or indirectly below parent (or parent itself)?
+bool within(std::string_view child, std::string_view parent) {
+  if (child.size() < parent.size()) return false;
+  if (!sameName(child.substr(0, parent.size()), parent)) return false;
+  return child.size() == parent.size() || child[parent.size()] == '\\';
+}
+
+std::string escape(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Reads a quoted string at s[i] == '"'; i moves past the closing quote.
+bool readQuoted(std::string_view s, size_t& i, std::string& out) {
+  if (i >= s.size() || s[i] != '"') return false;
+  ++i;
+  out.clear();
+  while (i < s.size()) {
+    char c = s[i++];
+    if (c == '"') return true;
+    if (c == '\\') {
+      if (i >= s.size()) return false;
+      char e = s[i++];
+      out += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+    } else {
+      out += c;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string Registry::defaultPath() {
+  if (const char* p = std::getenv("VT_COM_REGISTRY"); p && *p) return p;
+  std::string base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) {
+    base = x;
+  } else if (const char* h = std::getenv("HOME"); h && *h) {
+    base = std::string(h) + "/.config";
+  } else {
+    base = ".config";
+  }
+  return base + "/TovVelmora/registry";
+}
+
+std::vector<Registry::Key>::iterator Registry::find(std::string_view key) {
+  for (auto it = keys_.begin(); it != keys_.end(); ++it)
+    if (sameName(it->name, key)) return it;
+  return keys_.end();
+}
+std::vector<Registry::Key>::const_iterator Registry::find(std::string_view key) const {
+  for (auto it = keys_.begin(); it != keys_.end(); ++it)
+    if (sameName(it->name, key)) return it;
+  return keys_.end();
+}
+
+void Registry::createKey(std::string_view key) {
+  std::string k = normalize(key);
+  if (k.empty() || find(k) != keys_.end()) return;
+  size_t slash = k.rfind('\\');
+  if (slash != std::string::npos) createKey(std::string_view(k).substr(0, slash));
+  keys_.push_back(Key{k, {}});
+}
+
+void Registry::setValue(std::string_view key, std::string_view name, std::string_view data) {
+  std::string k = normalize(key);
+  createKey(k);
+  auto it = find(k);
+  if (it == keys_.end()) return;
+  for (auto& v : it->values)
+    if (sameName(v.first, name)) {
+      v.second = std::string(data);
+      return;
+    }
+  it->values.emplace_back(std::string(name), std::string(data));
+}
+
+std::optional<std::string> Registry::value(std::string_view key, std::string_view name) const {
+  auto it = find(normalize(key));
+  if (it == keys_.end()) return std::nullopt;
+  for (const auto& v : it->values)
+    if (sameName(v.first, name)) return v.second;
+  return std::nullopt;
+}
+
+bool Registry::hasKey(std::string_view key) const { return find(normalize(key)) != keys_.end(); }
+
+std::vector<std::string> Registry::subkeys(std::string_view key) const {
+  std::string k = normalize(key);
+  std::vector<std::string> out;
+  for (const Key& e : keys_) {
+    if (e.name.size() <= k.size() + 1 || !within(e.name, k)) continue;
+    std::string_view rest = std::string_view(e.name).substr(k.size() + 1);
+    if (rest.find('\\') == std::string_view::npos) out.emplace_back(rest);
+  }
+  return out;
+}
+
+std::vector<std::string> Registry::valueNames(std::string_view key) const {
+  std::vector<std::string> out;
+  auto it = find(normalize(key));
+  if (it != keys_.end())
+    for (const auto& v : it->values) out.push_back(v.first);
+  return out;
+}
+
+bool Registry::deleteTree(std::string_view key) {
+  std::string k = normalize(key);
+  if (k.empty() || find(k) == keys_.end()) return false;
+  std::erase_if(keys_, [&](const Key& e) { return within(e.name, k); });
+  return true;
+}
+
+std::string Registry::serialize() const {
+  std::string out = "; class registry\n";
+  for (const Key& k : keys_) {
+    out += "\n[" + k.name + "]\n";
+    for (const auto& [name, data] : k.values) {
+      out += name.empty() ? std::string("@") : "\"" + escape(name) + "\"";
+      out += "=\"" + escape(data) + "\"\n";
+    }
+  }
+  return out;
+}
+
+void Registry::parse(std::string_view text) {
+  keys_.clear();
+  std::string current;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      if (line.back() != ']') {
+        current.clear();
+        continue;
+      }
+      current = normalize(line.substr(1, line.size() - 2));
+      createKey(current);
+      continue;
+    }
+    if (current.empty()) continue;
+    size_t i = 0;
+    std::string name;
+    if (line[0] == '@') {
+      i = 1;
+    } else if (!readQuoted(line, i, name)) {
+      continue;
+    }
+    if (i >= line.size() || line[i] != '=') continue;
+    ++i;
+    std::string data;
+    if (!readQuoted(line, i, data)) continue;
+    setValue(current, name, data);
+  }
+}
+
+bool Registry::load() {
+  std::error_code ec;
+  if (!std::filesystem::exists(path_, ec)) {
+    keys_.clear();
+    return true;
+  }
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return false;
+  parse(ss.str());
+  return true;
+}
+
+bool Registry::save() const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(path_);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  fs::path tmp = target;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    std::string text = serialize();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  fs::rename(tmp, target, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace com
