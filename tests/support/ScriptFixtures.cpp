@@ -27,26 +27,26 @@ Bytes FormSection(uint32_t tag, int32_t type, int32_t left, int32_t top, int32_t
   return Section(tag, body);
 }
 
-Bytes ItemSection(const ItemSpec& spec) {
+Bytes ItemSection(const ItemFields& item) {
   Bytes body;
-  body.i32(spec.reserved);
-  Counted(body, spec.caption);
-  Counted(body, spec.shortCut);
-  Counted(body, spec.function);
-  Counted(body, spec.name);
-  body.u8(spec.icon ? 1 : 0);
-  if (spec.icon)
-    for (uint32_t c : spec.icon->colours) body.u32(c);
-  body.u32(uint32_t(spec.children.size()));
-  for (const Bytes& c : spec.children) body.raw(c);
+  body.i32(item.reserved);
+  Counted(body, item.caption);
+  Counted(body, item.shortCut);
+  Counted(body, item.function);
+  Counted(body, item.name);
+  body.u8(item.icon ? 1 : 0);
+  if (item.icon)
+    for (uint32_t c : item.icon->colours) body.u32(c);
+  body.u32(uint32_t(item.children.size()));
+  for (const Bytes& c : item.children) body.raw(c);
   return Section(tags::MenuItem, body);
 }
 
 Bytes ItemSection(const std::string& caption, const std::vector<Bytes>& children) {
-  ItemSpec spec;
-  spec.caption = caption;
-  spec.children = children;
-  return ItemSection(spec);
+  ItemFields item;
+  item.caption = caption;
+  item.children = children;
+  return ItemSection(item);
 }
 
 Bytes ItemChain(int depth) {

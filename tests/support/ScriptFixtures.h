@@ -17,14 +17,14 @@ Bytes FunctionSection(uint32_t tag, const std::string& name, const std::string& 
 Bytes FormSection(uint32_t tag, int32_t type, int32_t left, int32_t top, int32_t width, int32_t height,
                   const std::string& name, const std::string& caption, const std::string& stored);
 
-struct ItemSpec {
+struct ItemFields {
   std::string caption;
   std::vector<Bytes> children;
   const TMenuIcon* icon = nullptr;
   int32_t reserved = 0;
   std::string shortCut, function, name;
 };
-Bytes ItemSection(const ItemSpec& spec);
+Bytes ItemSection(const ItemFields& item);
 Bytes ItemSection(const std::string& caption, const std::vector<Bytes>& children = {});
 // `depth` items, each the only child of the one before it.
 Bytes ItemChain(int depth);
