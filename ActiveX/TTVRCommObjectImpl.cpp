@@ -37,7 +37,7 @@ const com::DispatchTable<C>& C::table() {
 com::HRESULT C::Draw(int32_t hdc, int32_t X, int32_t Y, float Scale) {
   return change([&](TMapComm& c) {
     gdi::DC* dc = resolveDC(hdc);
-    if (!dc || !(Scale != 0.0f)) return;
+    if (!dc || !drawableScale(Scale)) return;
     // The view origin that puts the bounds' corner at (X, Y); a window that
     // never culls at its right or bottom edge.
     constexpr int32_t kWindow = 0x0FFFFFFF;

@@ -87,7 +87,7 @@ com::HRESULT M::put_PictIndex(int32_t v) {
 com::HRESULT M::Draw(int32_t hdc, int32_t X, int32_t Y, float Scale) {
   return change([&](O& o) {
     gdi::DC* dc = resolveDC(hdc);
-    if (!dc || !(Scale != 0.0f)) return;
+    if (!dc || !drawableScale(Scale)) return;
     constexpr int32_t kWindow = 0x0FFFFFFF;  // never culled at the right or bottom
     o.Draw(*dc, drawOrigin(o.X, X, Scale), drawOrigin(o.Y, Y, Scale), kWindow, kWindow, Scale);
   });

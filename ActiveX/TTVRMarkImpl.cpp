@@ -42,7 +42,8 @@ com::HRESULT M::GetSize(com::Variant& Width, com::Variant& Height) {
 
 com::HRESULT M::Draw(int32_t hdc, int32_t X, int32_t Y, float Scale) {
   return change([&](TMapMark& m) {
-    if (gdi::DC* dc = resolveDC(hdc)) m.Draw(*dc, X, Y, Scale);
+    gdi::DC* dc = resolveDC(hdc);
+    if (dc && drawableScale(Scale)) m.Draw(*dc, X, Y, Scale);
   });
 }
 

@@ -68,12 +68,12 @@ com::HRESULT P::get_Discret(int32_t* v) {
 }
 
 // Multi-value members: the arguments always receive the values (0 for a page
-// that is gone), the record only when asked for.
+// that is gone); the record only when asked for and the page exists.
 com::HRESULT P::GetSize(Variant& X, Variant& Y, Variant& Width, Variant& Height, Variant* Rezult) {
   int32_t x = 0, y = 0, w = 0, h = 0;
   com::HRESULT r = change([&](TMapPage& p) { p.GetContentBounds(x, y, w, h); });
   X = Variant::i4(x), Y = Variant::i4(y), Width = Variant::i4(w), Height = Variant::i4(h);
-  storeRecord(Rezult, {"X", "Y", "Width", "Height"}, {&X, &Y, &Width, &Height});
+  if (engine()) storeRecord(Rezult, {"X", "Y", "Width", "Height"}, {&X, &Y, &Width, &Height});
   return r;
 }
 
@@ -81,7 +81,7 @@ com::HRESULT P::GetViewCoord(Variant& XCoord, Variant& YCoord, Variant* Rezult) 
   int32_t x = 0, y = 0;
   com::HRESULT r = change([&](TMapPage& p) { p.GetOffset(x, y); });
   XCoord = Variant::i4(x), YCoord = Variant::i4(y);
-  storeRecord(Rezult, {"XCoord", "YCoord"}, {&XCoord, &YCoord});
+  if (engine()) storeRecord(Rezult, {"XCoord", "YCoord"}, {&XCoord, &YCoord});
   return r;
 }
 
@@ -99,7 +99,7 @@ com::HRESULT P::AngleCoords(int32_t CoordX, int32_t CoordY, Variant& LatD, Varia
   // The sign travels in the degrees alone.
   LatD = Variant::i4(lat.sign * lat.degrees), LatM = Variant::i4(lat.minutes), LatS = Variant::i4(lat.seconds);
   LonD = Variant::i4(lon.sign * lon.degrees), LonM = Variant::i4(lon.minutes), LonS = Variant::i4(lon.seconds);
-  storeRecord(Rezult, {"LatD", "LatM", "LatS", "LonD", "LonM", "LonS"}, {&LatD, &LatM, &LatS, &LonD, &LonM, &LonS});
+  if (engine()) storeRecord(Rezult, {"LatD", "LatM", "LatS", "LonD", "LonM", "LonS"}, {&LatD, &LatM, &LatS, &LonD, &LonM, &LonS});
   return r;
 }
 
@@ -108,7 +108,7 @@ com::HRESULT P::LinearCoords(int32_t LatD, int32_t LatM, int32_t LatS, int32_t L
   GeoPoint pt;
   com::HRESULT r = change([&](TMapPage& p) { pt = p.DMSToMap(LonD, LonM, LonS, LatD, LatM, LatS); });
   CoordX = Variant::i4(pt.x), CoordY = Variant::i4(pt.y);
-  storeRecord(Rezult, {"CoordX", "CoordY"}, {&CoordX, &CoordY});
+  if (engine()) storeRecord(Rezult, {"CoordX", "CoordY"}, {&CoordX, &CoordY});
   return r;
 }
 
@@ -116,7 +116,7 @@ com::HRESULT P::GeoToLinearCoord(float Latitude, float Longitude, Variant& X, Va
   GeoPoint pt;
   com::HRESULT r = change([&](TMapPage& p) { pt = p.GeoToMap(Latitude, Longitude); });
   X = Variant::i4(pt.x), Y = Variant::i4(pt.y);
-  storeRecord(Rezult, {"X", "Y"}, {&X, &Y});
+  if (engine()) storeRecord(Rezult, {"X", "Y"}, {&X, &Y});
   return r;
 }
 
@@ -124,7 +124,7 @@ com::HRESULT P::LinearToGeoCoord(int32_t X, int32_t Y, Variant& Latitude, Varian
   float lat = 0, lon = 0;
   com::HRESULT r = change([&](TMapPage& p) { p.MapToGeo(X, Y, lat, lon); });
   Latitude = Variant::r4(lat), Longitude = Variant::r4(lon);
-  storeRecord(Rezult, {"Latitude", "Longitude"}, {&Latitude, &Longitude});
+  if (engine()) storeRecord(Rezult, {"Latitude", "Longitude"}, {&Latitude, &Longitude});
   return r;
 }
 

@@ -39,6 +39,9 @@ gdi::DC* resolveDC(int32_t handle);
 void storeRecord(com::Variant* rezult, std::initializer_list<const char*> names,
                  std::initializer_list<const com::Variant*> values);
 
+// Scales the Draw members draw at: finite and not 0.
+inline bool drawableScale(float scale) { return std::isfinite(scale) && scale != 0.0f; }
+
 // The view origin that puts map point `corner` at device coordinate `device`
 // at `scale` percent: trunc(corner - device / scale x 100), in floating point,
 // saturated to 32 bits.

@@ -27,7 +27,9 @@ inline ComPtr<IDispatch> fresh(const com::CLSID& clsid) {
   ComPtr<com::IClassFactory> f;
   EXPECT_EQ(tvrx::module().getClassObject(clsid, com::IClassFactory::kIID, f.putVoid()), com::S_OK);
   ComPtr<IDispatch> d;
-  if (f) EXPECT_EQ(f->CreateInstance(nullptr, com::IID_IDispatch, d.putVoid()), com::S_OK);
+  if (f) {
+    EXPECT_EQ(f->CreateInstance(nullptr, com::IID_IDispatch, d.putVoid()), com::S_OK);
+  }
   return d;
 }
 
