@@ -79,7 +79,9 @@ TEST(ObjectMap, EveryClassAnswersEveryMemberWhileUnbound) {
       std::deque<Variant> slots;
       Variant result;
       EXPECT_EQ(invokeWith(d.get(), m, argsFor(m, slots), &result), S_OK) << e.coclass << "." << m.name;
-      if (result.vt() == VT_DISPATCH) EXPECT_EQ(result.dispatchVal(), nullptr) << e.coclass << "." << m.name;
+      if (result.vt() == VT_DISPATCH) {
+        EXPECT_EQ(result.dispatchVal(), nullptr) << e.coclass << "." << m.name;
+      }
     }
   }
   EXPECT_EQ(classes, 17);
