@@ -5,6 +5,7 @@
 #include "ActiveX/Module.h"
 #include "ActiveX/TVREventsInfo.h"
 #include "ActiveX/TVRObjectModelImpl.h"
+#include "ActiveX/TovVelmoraXImpl.h"
 
 namespace tvrx {
 namespace {
@@ -15,7 +16,8 @@ constexpr com::IID kNone{};
 
 const ObjectEntry kMap[] = {
     {CLSID_TovVelmoraX, "TovVelmoraX", "TVRX.TovVelmoraX", "TovVelmoraX Control", "ITovVelmoraX", IID_ITovVelmoraX,
-     DIID_ITovVelmoraXEvents, "ITovVelmoraXEvents", true, nullptr, nullptr},
+     DIID_ITovVelmoraXEvents, "ITovVelmoraXEvents", true, &TTovVelmoraXImpl::create,
+     &TTovVelmoraXImpl::describeInterface},
     {CLSID_TVRDocument, "TVRDocument", "TVRX.TVRDocument", "TVRDocument Object", "ITVRDocument", IID_ITVRDocument,
      DIID_ITVRDocumentEvents, "ITVRDocumentEvents", false, &createInstance<TTVRDocumentImpl>, &describe<TTVRDocumentImpl>},
     {CLSID_TVRParams, "TVRParams", "TVRX.TVRParams", "TVRParams Object", "ITVRParams", IID_ITVRParams, kNone, nullptr,
