@@ -105,17 +105,33 @@ duk_ret_t memberCallBody(duk_context* c) {
   return 1;
 }
 
-// [target key receiver]
-duk_ret_t getBody(duk_context* ctx) {
-  if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) {
-    duk_push_undefined(ctx);
-    return 1;
-  }
-  if (!checkTime(ctx)) return -1;
-  IDispatch* d = dispatchOf(ctx, 0);
+// What the get and set traps check first: a key that names no member (a
+// symbol, a number) goes to the script's own rules, then the time-out, then the
+// object behind the proxy.
+enum class TrapStart { OwnRules, Thrown, Go };
+
+TrapStart StartTrap(duk_context* ctx, IDispatch*& d) {
+  if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) return TrapStart::OwnRules;
+  if (!checkTime(ctx)) return TrapStart::Thrown;
+  d = dispatchOf(ctx, 0);
   if (!d) {
     pushPlainError(ctx, "The object has been released");
-    return -1;
+    return TrapStart::Thrown;
+  }
+  return TrapStart::Go;
+}
+
+// [target key receiver]
+duk_ret_t getBody(duk_context* ctx) {
+  IDispatch* d = nullptr;
+  switch (StartTrap(ctx, d)) {
+    case TrapStart::OwnRules:
+      duk_push_undefined(ctx);
+      return 1;
+    case TrapStart::Thrown:
+      return -1;
+    case TrapStart::Go:
+      break;
   }
   std::u16string name = keyText(ctx, 1);
   DISPID id = DISPID_UNKNOWN;
@@ -149,15 +165,15 @@ duk_ret_t getBody(duk_context* ctx) {
 
 // [target key value receiver]
 duk_ret_t setBody(duk_context* ctx) {
-  if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) {
-    duk_push_false(ctx);
-    return 1;
-  }
-  if (!checkTime(ctx)) return -1;
-  IDispatch* d = dispatchOf(ctx, 0);
-  if (!d) {
-    pushPlainError(ctx, "The object has been released");
-    return -1;
+  IDispatch* d = nullptr;
+  switch (StartTrap(ctx, d)) {
+    case TrapStart::OwnRules:
+      duk_push_false(ctx);
+      return 1;
+    case TrapStart::Thrown:
+      return -1;
+    case TrapStart::Go:
+      break;
   }
   std::u16string name = keyText(ctx, 1);
   DISPID id = DISPID_UNKNOWN;
