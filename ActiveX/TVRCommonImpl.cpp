@@ -1,35 +1,13 @@
 #include "ActiveX/TVRCommonImpl.h"
 
-#include <map>
-
 #include "model/Saturate.h"
 
 namespace tvrx {
-namespace {
 
-struct DCTable {
-  uint32_t next = 1;
-  std::map<uint32_t, gdi::DC*> live;
-};
-DCTable& dcTable() {
-  static DCTable t;
-  return t;
-}
-
-}  // namespace
-
-DCHandle::DCHandle(gdi::DC& dc) {
-  DCTable& t = dcTable();
-  handle_ = t.next++;
-  t.live[handle_] = &dc;
-}
-
-DCHandle::~DCHandle() { dcTable().live.erase(handle_); }
+DCHandle::DCHandle(gdi::DC& dc) : live_(live::kinds::DeviceContext, &dc) {}
 
 gdi::DC* resolveDC(int32_t handle) {
-  DCTable& t = dcTable();
-  auto it = t.live.find(static_cast<uint32_t>(handle));
-  return it == t.live.end() ? nullptr : it->second;
+  return static_cast<gdi::DC*>(live::resolve(static_cast<uint32_t>(handle), live::kinds::DeviceContext));
 }
 
 void storeRecord(com::Variant* rezult, std::initializer_list<const char*> names,

@@ -9,6 +9,7 @@
 
 #include "ActiveX/TMapStructure.h"
 #include "platform/com/Variant.h"
+#include "platform/live/LiveHandle.h"
 
 namespace gdi {
 class DC;
@@ -17,19 +18,17 @@ class DC;
 namespace tvrx {
 
 // Draw members take a device context as a 32-bit number. Numbers are handed
-// out by registering a context for a scope; they are never reused, and a
-// number that names no registered context draws nothing, so no number from a
-// script ever becomes a pointer.
+// out by registering a context for a scope, as live handles of the process-wide
+// table (so a host's number draws inside the library's module); they are never
+// reused, and a number that names no registered context draws nothing, so no
+// number from a script ever becomes a pointer.
 class DCHandle {
  public:
   explicit DCHandle(gdi::DC& dc);
-  DCHandle(const DCHandle&) = delete;
-  DCHandle& operator=(const DCHandle&) = delete;
-  ~DCHandle();
-  int32_t value() const { return static_cast<int32_t>(handle_); }
+  int32_t value() const { return static_cast<int32_t>(live_.handle()); }
 
  private:
-  uint32_t handle_;
+  live::LiveHandle live_;
 };
 // The context registered under the number, null when none is.
 gdi::DC* resolveDC(int32_t handle);

@@ -78,7 +78,10 @@ TTovVelmoraXImpl::~TTovVelmoraXImpl() {
   if (bridge_->depth > 0) {
     // Released from inside one of the view's own events: the view is still
     // running its handler, so it goes once that has returned. Its closures
-    // stay in place and find no owner.
+    // stay in place and find no owner. Its code is this library's, so the
+    // library stays locked (no unload) until the window is really gone.
+    module().lock();
+    QObject::connect(c, &QObject::destroyed, [] { module().unlock(); });
     c->deleteLater();
     return;
   }

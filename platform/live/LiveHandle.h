@@ -2,6 +2,8 @@
 // Live-object handles: outside code (automation wrappers, editor windows, timers)
 // keeps a 32-bit handle instead of a pointer and resolves it before each use.
 // Handles are never reused, so a handle whose object is gone resolves to null.
+// The table is one per process (the shared platform_core library), so a handle
+// made in the control library's module resolves in its host and back.
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +37,9 @@ constexpr Kind Functions = 20;
 constexpr Kind Function = 21;
 constexpr Kind Forms = 22;
 constexpr Kind Form = 23;
+// Device contexts lent to Draw members by number (platform side, apart from
+// the engine's kinds).
+constexpr Kind DeviceContext = 64;
 }  // namespace kinds
 
 // Member of every engine object that can be handed out. Copying an object gives
