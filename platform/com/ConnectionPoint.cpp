@@ -37,41 +37,68 @@ HRESULT ConnectionPoint::Advise(IUnknown* sink, uint32_t* cookie) {
   if (!cookie) return E_POINTER;
   *cookie = 0;
   if (!sink) return E_POINTER;
-  if (maxSinks_ != 0 && sinks_.size() >= maxSinks_) return CONNECT_E_ADVISELIMIT;
-  ComPtr<IUnknown> s;
+  // A new sink takes the first free slot, as a limited point's slots are
+  // numbered; only when none is free does the list grow.
+  auto slot = std::find_if(sinks_.begin(), sinks_.end(), [](const Connection& c) { return !c.sink; });
+  if (slot == sinks_.end() && maxSinks_ != 0 && sinks_.size() >= maxSinks_) return CONNECT_E_ADVISELIMIT;
   // Hold the sink as the connection's interface; a sink that does not answer
-  // it cannot connect.
-  if (FAILED(sink->QueryInterface(iid_, s.putVoid())) || !s) {
-    // Dispatch-only event interfaces may be served by a plain IDispatch sink.
-    ComPtr<IUnknown> d;
-    if (FAILED(sink->QueryInterface(IID_IDispatch, d.putVoid())) || !d) return CONNECT_E_CANNOTCONNECT;
-    s = d;
-  }
+  // it cannot connect (a plain IDispatch is not the events interface).
+  ComPtr<IUnknown> s;
+  if (FAILED(sink->QueryInterface(iid_, s.putVoid())) || !s) return CONNECT_E_CANNOTCONNECT;
   if (nextCookie_ == 0) return CONNECT_E_ADVISELIMIT;  // every cookie used once
   *cookie = nextCookie_++;
-  sinks_.push_back(Connection{*cookie, std::move(s)});
+  // The query above ran the sink's code, which may have changed the list.
+  slot = std::find_if(sinks_.begin(), sinks_.end(), [](const Connection& c) { return !c.sink; });
+  if (slot != sinks_.end()) {
+    *slot = Connection{*cookie, std::move(s)};
+  } else {
+    if (maxSinks_ != 0 && sinks_.size() >= maxSinks_) {
+      *cookie = 0;
+      return CONNECT_E_ADVISELIMIT;
+    }
+    sinks_.push_back(Connection{*cookie, std::move(s)});
+  }
   return S_OK;
 }
 
 HRESULT ConnectionPoint::Unadvise(uint32_t cookie) {
+  if (cookie == 0) return CONNECT_E_NOCONNECTION;
   auto it = std::find_if(sinks_.begin(), sinks_.end(), [&](const Connection& c) { return c.cookie == cookie; });
-  if (it == sinks_.end()) return CONNECT_E_NOCONNECTION;
+  if (it == sinks_.end() || !it->sink) return CONNECT_E_NOCONNECTION;
   ComPtr<IUnknown> dying = std::move(it->sink);
-  sinks_.erase(it);
-  return S_OK;  // the sink is released after the list is consistent
+  it->cookie = 0;
+  return S_OK;  // the sink is released after the slot is free
+}
+
+size_t ConnectionPoint::sinkCount() const {
+  return static_cast<size_t>(std::count_if(sinks_.begin(), sinks_.end(), [](const Connection& c) { return !!c.sink; }));
 }
 
 std::vector<ComPtr<IUnknown>> ConnectionPoint::sinks() const {
   std::vector<ComPtr<IUnknown>> out;
   out.reserve(sinks_.size());
-  for (const Connection& c : sinks_) out.push_back(c.sink);
+  for (const Connection& c : sinks_)
+    if (c.sink) out.push_back(c.sink);
   return out;
 }
 
 void ConnectionPoint::fire(DISPID id, std::initializer_list<Variant> args) {
-  for (const ComPtr<IUnknown>& s : sinks()) {
+  // Each slot is read as the walk reaches it: a sink unadvised by an earlier
+  // one during this event is not called. The arguments are copied for each
+  // sink, last argument first, as Invoke takes them.
+  std::vector<Variant> reversed(std::rbegin(args), std::rend(args));
+  for (size_t i = 0; i < sinks_.size(); ++i) {
+    ComPtr<IUnknown> s = sinks_[i].sink;
+    if (!s) continue;
     ComPtr<IDispatch> d = s.as<IDispatch>();
-    if (d) invoke(d.get(), id, DISPATCH_METHOD, args);
+    if (!d) continue;
+    std::vector<Variant> argv = reversed;
+    DispParams p;
+    p.rgvarg = argv.empty() ? nullptr : argv.data();
+    p.cArgs = static_cast<unsigned>(argv.size());
+    ExcepInfo excep;
+    unsigned argErr = 0;
+    d->Invoke(id, IID{}, kEventLocale, DISPATCH_METHOD, &p, nullptr, &excep, &argErr);  // results are ignored
   }
 }
 

@@ -48,20 +48,23 @@ class ConnectionPoint final : public IConnectionPoint {
   HRESULT Unadvise(uint32_t cookie) override;
 
   const IID& iid() const { return iid_; }
-  size_t sinkCount() const { return sinks_.size(); }
-  // The connected sinks as their interface, in the order they connected. A
-  // copy holding references, so a sink may unadvise while being called.
+  size_t sinkCount() const;
+  // The connected sinks as their interface, in slot order. A copy holding
+  // references, so a sink may unadvise while being called.
   std::vector<ComPtr<IUnknown>> sinks() const;
-  // Calls Invoke(id, METHOD, args) on every connected dispatch sink; args
-  // are given left to right. Results of the sinks are ignored.
+  // Calls Invoke(id, METHOD, args) with the system default locale and an
+  // exception record on every connected dispatch sink, slot by slot; args are
+  // given left to right. Results of the sinks are ignored.
   void fire(DISPID id, std::initializer_list<Variant> args);
   void unadviseAll();
 
  private:
+  // A slot; a free one has no sink (cookie 0).
   struct Connection {
     uint32_t cookie;
     ComPtr<IUnknown> sink;
   };
+  static constexpr LCID kEventLocale = 0x0800;  // the system default
   IUnknown* owner_;
   ConnectionPointContainer* container_;
   IID iid_;

@@ -280,6 +280,9 @@ TEST_F(Events, FiveSinksAtMostAndAFreedSlotTakesTheNext) {
   ComPtr<NotifySink> plain = NotifySink::make("n", &log);
   EXPECT_EQ(cp->Unadvise(c), com::S_OK);
   EXPECT_EQ(cp->Advise(plain.get(), &c), com::CONNECT_E_CANNOTCONNECT);
+  // Nor can a dispatch object that refuses the events interface.
+  ComPtr<com::IDispatch> other = tvrx::makeEventsInfo(0);
+  EXPECT_EQ(cp->Advise(other.get(), &c), com::CONNECT_E_CANNOTCONNECT);
   // The property-notify point takes any number.
   ComPtr<com::IConnectionPoint> np = pointOf(x, tvrx::IPropertyNotifySink::kIID);
   std::vector<ComPtr<NotifySink>> many;

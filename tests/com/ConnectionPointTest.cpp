@@ -28,26 +28,35 @@ class Source final : public ComObject<Source, IDispatch> {
   ConnectionPoint& events;
 };
 
-// A sink recording the events it gets; it may unadvise itself when called.
+// A sink of the events interface recording the events it gets; it may
+// unadvise a connection (its own or another's) when called.
 class Sink final : public ComObject<Sink, IDispatch> {
  public:
-  Sink(IUnknown* outer, std::vector<int>* log, int tag) : ComObject(outer), log_(log), tag_(tag) {}
+  Sink(IUnknown* outer, std::vector<int>* log, int tag, bool events = true)
+      : ComObject(outer), log_(log), tag_(tag), events_(events) {}
+  void* queryExtra(const IID& iid) { return events_ && iid == IID_IEvents ? static_cast<IDispatch*>(this) : nullptr; }
   HRESULT GetTypeInfoCount(unsigned* n) override { return *n = 0, S_OK; }
   HRESULT GetTypeInfo(unsigned, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(const IID&, const Bstr*, unsigned, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DISPID id, const IID&, LCID, uint16_t, DispParams* p, Variant*, ExcepInfo*, unsigned*) override {
+  HRESULT Invoke(DISPID id, const IID&, LCID lcid, uint16_t, DispParams* p, Variant*, ExcepInfo* excep,
+                 unsigned*) override {
     int32_t x = 0;
     if (p && p->cArgs == 1) p->rgvarg[0].toI4(x);
     log_->push_back(tag_ * 1000 + id * 100 + x);
+    locale = lcid;
+    hadException = excep != nullptr;
     if (point) point->Unadvise(cookie);
     return S_OK;
   }
   IConnectionPoint* point = nullptr;
   uint32_t cookie = 0;
+  LCID locale = 0;
+  bool hadException = false;
 
  private:
   std::vector<int>* log_;
   int tag_;
+  bool events_;
 };
 
 struct Fixture : ::testing::Test {
@@ -56,9 +65,9 @@ struct Fixture : ::testing::Test {
     createObject<Source>(nullptr, IID_IDispatch, s.putVoid(), limit);
     return s;
   }
-  ComPtr<IDispatch> makeSink(int tag) {
+  ComPtr<IDispatch> makeSink(int tag, bool events = true) {
     ComPtr<IDispatch> s;
-    createObject<Sink>(nullptr, IID_IDispatch, s.putVoid(), &log, tag);
+    createObject<Sink>(nullptr, IID_IDispatch, s.putVoid(), &log, tag, events);
     return s;
   }
   std::vector<int> log;
@@ -96,8 +105,29 @@ TEST_F(ConnectionPointTest, FindsThePointAndHoldsAtMostTheLimit) {
   ASSERT_EQ(cp->Advise(extra.get(), &c), S_OK);
   EXPECT_NE(c, cookies[2]);  // cookies are not reused
 
+  // The new sink took the freed third slot, and events go slot by slot, with
+  // the system default locale and an exception record.
   static_cast<Source*>(src.get())->events.fire(3, {Variant::i4(7)});
-  EXPECT_EQ(log, (std::vector<int>{307, 1307, 3307, 4307, 9307}));
+  EXPECT_EQ(log, (std::vector<int>{307, 1307, 9307, 3307, 4307}));
+  auto* e = static_cast<Sink*>(extra.get());
+  EXPECT_EQ(e->locale, 0x0800u);
+  EXPECT_TRUE(e->hadException);
+}
+
+TEST_F(ConnectionPointTest, ASinkUnadvisedByAnotherDuringAnEventIsNotCalled) {
+  ComPtr<IDispatch> src = makeSource(5);
+  auto* source = static_cast<Source*>(src.get());
+  ComPtr<IDispatch> a = makeSink(1), b = makeSink(2), c = makeSink(3);
+  uint32_t ca = 0, cb = 0, cc = 0;
+  ASSERT_EQ(source->events.Advise(a.get(), &ca), S_OK);
+  ASSERT_EQ(source->events.Advise(b.get(), &cb), S_OK);
+  ASSERT_EQ(source->events.Advise(c.get(), &cc), S_OK);
+  auto* sa = static_cast<Sink*>(a.get());
+  sa->point = &source->events;
+  sa->cookie = cb;  // the first sink disconnects the second
+  source->events.fire(1, {});
+  EXPECT_EQ(log, (std::vector<int>{1100, 3100}));
+  EXPECT_EQ(source->events.sinkCount(), 2u);
 }
 
 TEST_F(ConnectionPointTest, SinkThatUnadvisesWhileCalledIsSafe) {
@@ -124,6 +154,12 @@ TEST_F(ConnectionPointTest, RefusesSinksWithoutTheInterfaceAndNullArguments) {
   // A connection point is not a sink: it answers neither interface.
   ComPtr<IConnectionPoint> cp(&source->events);
   EXPECT_EQ(source->events.Advise(cp.get(), &c), CONNECT_E_CANNOTCONNECT);
+  // Nor is a dispatch object that refuses the events interface.
+  ComPtr<IDispatch> plain = makeSink(5, false);
+  EXPECT_EQ(source->events.Advise(plain.get(), &c), CONNECT_E_CANNOTCONNECT);
+  EXPECT_EQ(c, 0u);
+  source->events.fire(1, {});
+  EXPECT_TRUE(log.empty());
   // The point counts references on its object.
   ComPtr<IConnectionPointContainer> back;
   ASSERT_EQ(cp->GetConnectionPointContainer(back.put()), S_OK);
