@@ -18,14 +18,15 @@ const com::DispatchTable<F>& F::table() {
 }
 
 void F::bindFigure(uint32_t markHandle, int index) {
-  if (mark_ != 0 || !live::resolve<TMapMark>(markHandle)) return;
+  const TMapMark* m = live::resolve<TMapMark>(markHandle);
+  if (mark_ != 0 || !m || m->FigureId(index) == 0) return;
   mark_ = markHandle;
-  index_ = index;
+  figure_ = m->FigureId(index);
 }
 
 const TMapFigure* F::figure() const {
   const TMapMark* m = live::resolve<TMapMark>(mark_);
-  return m ? m->GetFigure(index_) : nullptr;
+  return m ? m->GetFigure(m->FigureIndex(figure_)) : nullptr;
 }
 
 com::HRESULT F::field(int32_t* v, int32_t TMapFigure::*member) const {

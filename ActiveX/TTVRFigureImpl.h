@@ -1,7 +1,8 @@
 #pragma once
-// One figure record of a mark. A record has no handle of its own: the object
-// keeps its mark's handle and the record's index, and answers as a missing
-// object once the mark is gone or the index names no figure.
+// One figure record of a mark. A record has no live handle of its own: the
+// object keeps its mark's handle and the record's identity within the mark,
+// so it keeps denoting its record when others are deleted, and answers as a
+// released object once the mark or the record is gone.
 #include "ActiveX/Guids.h"
 #include "ActiveX/TVRCommonImpl.h"
 #include "model/Mark.h"
@@ -50,7 +51,7 @@ class TTVRFigureImpl final : public Wrapper<TTVRFigureImpl, ITVRFigure> {
   com::HRESULT dispPoint(int32_t index, com::Variant* v, bool x) const;
 
   uint32_t mark_ = 0;
-  int index_ = -1;
+  uint32_t figure_ = 0;  // TMapMark::FigureId
 };
 
 // A new figure object on figure `index` of `mark` (null result and S_OK when

@@ -26,6 +26,7 @@ int TMapMark::AddFigure(int32_t type, int32_t x0, int32_t y0, int32_t x1, int32_
 
 int TMapMark::AddFigure(const TMapFigure& f) {
   figures_.push_back(f);
+  AddFigureId();
   SelectedFigure = -1;
   return GetFigureCount() - 1;
 }
@@ -34,6 +35,24 @@ void TMapMark::DeleteFigure(int index) {
   if (index < 0 || index >= GetFigureCount()) return;
   SelectedFigure = -1;
   figures_.erase(figures_.begin() + index);
+  figureIds_.erase(figureIds_.begin() + index);
+}
+
+void TMapMark::AddFigureId() {
+  // After 2^32 - 1 figures the counter sticks at 0, which denotes none.
+  figureIds_.push_back(nextFigureId_);
+  if (nextFigureId_ != 0) ++nextFigureId_;
+}
+
+uint32_t TMapMark::FigureId(int index) const {
+  if (index < 0 || index >= GetFigureCount()) return 0;
+  return figureIds_[static_cast<size_t>(index)];
+}
+
+int TMapMark::FigureIndex(uint32_t id) const {
+  if (id == 0) return -1;
+  auto it = std::find(figureIds_.begin(), figureIds_.end(), id);
+  return it == figureIds_.end() ? -1 : static_cast<int>(it - figureIds_.begin());
 }
 
 static_assert(std::endian::native == std::endian::little, "figure records are read in place");
@@ -97,6 +116,7 @@ int64_t TMapMark::WriteChunk(io::File& file, int64_t offset) const {
 
 int64_t TMapMark::ReadChunk(io::File& file, int64_t offset) {
   figures_.clear();
+  figureIds_.clear();
   SelectedFigure = -1;
   return GuardChunk([&] {
     ChunkReader r(file, offset);
@@ -113,6 +133,7 @@ int64_t TMapMark::ReadChunk(io::File& file, int64_t offset) {
         TMapFigure f{};
         r.Bytes(&f, sizeof f);  // the record layout is the file layout (little-endian)
         figures_.push_back(f);
+        AddFigureId();
       }
       if (uint64_t(r.Length()) > 4 + 48 * n) {
         values_.ReadChunk(file, static_cast<int64_t>(r.Pos()));

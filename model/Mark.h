@@ -47,6 +47,12 @@ class TMapMark {
                 int32_t y3, int32_t borderColor, int32_t fillColor, int32_t borderWidth);
   int AddFigure(const TMapFigure& f);
   void DeleteFigure(int index);
+  // Identity of figure `index` within this mark, never reused by it, so an
+  // outside holder keeps denoting its record when others are deleted; 0
+  // outside the list.
+  uint32_t FigureId(int index) const;
+  // Index of the figure with that identity, -1 once it is gone.
+  int FigureIndex(uint32_t id) const;
 
   // Widens min from figure 0's point 0 and max from what the caller passed;
   // call only when there are figures.
@@ -77,7 +83,11 @@ class TMapMark {
   uint32_t Handle() const { return live_.handle(); }
 
  private:
+  void AddFigureId();
+
   std::vector<TMapFigure> figures_;
+  std::vector<uint32_t> figureIds_;  // one per figure
+  uint32_t nextFigureId_ = 1;
   TParams* schema_;
   TObjectParam values_;
   live::LiveHandle live_{kLiveKind, this};

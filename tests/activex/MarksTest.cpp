@@ -124,10 +124,29 @@ TEST(Figure, AFigureWhoseRecordIsGoneAnswersAsMissing) {
   EXPECT_EQ(i4(get(f.get(), u"BorderColor")), 0);
   EXPECT_EQ(i4(get(f.get(), u"X", {I(1)})), 0);
   mark.AddFigure(ftLine, 0, 0, 10, 0, 0, 0, 0, 0, 9, -1, 1);
+  EXPECT_EQ(i4(get(f.get(), u"BorderColor")), 0);  // a new record at the same index is another figure
   ComPtr<IDispatch> g2(obj(get(m.get(), u"Figures", {I(0)})));
+  EXPECT_EQ(i4(get(g2.get(), u"BorderColor")), 9);
   marks.reset();  // the mark itself goes
   EXPECT_EQ(i4(get(g2.get(), u"BorderColor")), 0);
   EXPECT_EQ(i4(get(g2.get(), u"Type")), 0);
+}
+
+TEST(Figure, AFigureKeepsItsRecordWhenAnEarlierOneIsDeleted) {
+  TMapMarks marks;
+  TMapMark& mark = *marks.GetItem(marks.Add());
+  mark.AddFigure(ftLine, 0, 0, 10, 0, 0, 0, 0, 0, 7, -1, 1);
+  mark.AddFigure(ftRectangle, 0, 0, 10, 10, 0, 0, 0, 0, 8, -1, 1);
+  ComPtr<IDispatch> m = wrap(g::CLSID_TVRMark, mark.Handle());
+  ComPtr<IDispatch> first(obj(get(m.get(), u"Figures", {I(0)})));
+  ComPtr<IDispatch> second(obj(get(m.get(), u"Figures", {I(1)})));
+  ASSERT_TRUE(first && second);
+  run(m.get(), u"DeleteFigure", {I(0)});
+  // The first figure's object does not turn into the former second figure.
+  EXPECT_EQ(i4(get(first.get(), u"Type")), 0);
+  EXPECT_EQ(i4(get(first.get(), u"BorderColor")), 0);
+  EXPECT_EQ(i4(get(second.get(), u"Type")), ftRectangle);
+  EXPECT_EQ(i4(get(second.get(), u"BorderColor")), 8);
 }
 
 TEST(Figure, ClientsCannotBindAFigureByNumber) {
