@@ -21,8 +21,9 @@ com::InterfaceDesc eventsOfControl() {
   ev(1, "OnMapMove", {ParamDesc{"Page", com::VT_DISPATCH}});
   ev(2, "OnMouseMove", {ParamDesc{"EventsInfo", com::VT_DISPATCH}, ParamDesc{"X", com::VT_I4}, ParamDesc{"Y", com::VT_I4}});
   ev(3, "OnMouseDown", {ParamDesc{"EventsInfo", com::VT_DISPATCH}, ParamDesc{"X", com::VT_I4}, ParamDesc{"Y", com::VT_I4}});
-  ev(4, "OnMapObjectClick", {ParamDesc{"EventsInfo", com::VT_DISPATCH}, ParamDesc{"MapObject", com::VT_DISPATCH}});
+  // Declared with the line click before the object click, whatever their DISPIDs.
   ev(5, "OnCommObjectClick", {ParamDesc{"EventsInfo", com::VT_DISPATCH}, ParamDesc{"CommObject", com::VT_DISPATCH}});
+  ev(4, "OnMapObjectClick", {ParamDesc{"EventsInfo", com::VT_DISPATCH}, ParamDesc{"MapObject", com::VT_DISPATCH}});
   return d;
 }
 

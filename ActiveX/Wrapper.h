@@ -124,9 +124,12 @@ class Wrapper : public com::ComObject<Derived, Interface> {
     if (!out) return com::E_POINTER;
     *out = nullptr;
     if (index != 0) return com::DISP_E_BADINDEX;
-    *out = makeTypeInfo(Derived::table().desc()).detach();
+    *out = makeTypeInfo(Derived::describeInterface()).detach();
     return com::S_OK;
   }
+  // The interface as the type library declares it; a class whose members carry
+  // flags beyond its table's (hidden members) hides this.
+  static const com::InterfaceDesc& describeInterface() { return Derived::table().desc(); }
   com::HRESULT GetIDsOfNames(const com::IID&, const com::Bstr* names, unsigned count, com::LCID,
                              com::DISPID* ids) override {
     return Derived::table().idsOfNames(names, count, ids);

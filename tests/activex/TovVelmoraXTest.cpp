@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "ActiveX/Registration.h"
 #include "ActiveX/TTVRDocumentImpl.h"
 #include "ActiveX/TVREventsInfo.h"
 #include "TovVelmoraXTestKit.h"
@@ -128,6 +129,24 @@ TEST_F(Control, HoldsAModuleLockAndTheTypeLibraryHidesTheClassLibraryFlags) {
     bool hidden = m.id == 4 || m.id == 5 || m.id == 6 || m.id == -514 || m.id == 15;
     EXPECT_EQ(m.hidden, hidden) << m.name;
   }
+  // The object's own type information says the same as its class information.
+  ComPtr<com::ITypeInfo> own, cls;
+  ASSERT_EQ(x->GetTypeInfo(0, 0, own.put()), com::S_OK);
+  ASSERT_EQ(x.as<tvrx::IProvideClassInfo>()->GetClassInfo(cls.put()), com::S_OK);
+  ASSERT_EQ(own->describe().members.size(), cls->describe().members.size());
+  for (size_t i = 0; i < own->describe().members.size(); ++i)
+    EXPECT_EQ(own->describe().members[i].hidden, cls->describe().members[i].hidden) << own->describe().members[i].name;
+}
+
+TEST(ControlTypeLibrary, DeclaresTheEventsInTheirOwnOrder) {
+  const com::InterfaceDesc* events = nullptr;
+  for (const com::InterfaceDesc& d : tvrx::typeLibrary().interfaces)
+    if (d.iid == tvrx::guids::DIID_ITovVelmoraXEvents) events = &d;
+  ASSERT_NE(events, nullptr);
+  std::vector<std::string> names;
+  for (const com::MemberDesc& m : events->members) names.push_back(m.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"OnMapMove", "OnMouseMove", "OnMouseDown", "OnCommObjectClick",
+                                             "OnMapObjectClick"}));
 }
 
 TEST_F(Control, FileNameLoadsTheMapAndDocumentGivesANewObjectEachRead) {
