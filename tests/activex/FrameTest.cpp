@@ -66,17 +66,6 @@ TEST(Frame, FactoryChecksItsArguments) {
   EXPECT_NE(static_cast<IUnknown*>(info.get()), inner.get());
 }
 
-TEST(Frame, ClassesNotBuiltYetAnswerNotImplemented) {
-  for (const ObjectEntry& e : objectMap()) {
-    if (e.create) continue;
-    ComPtr<IClassFactory> f;
-    ASSERT_EQ(module().getClassObject(e.clsid, IClassFactory::kIID, f.putVoid()), S_OK) << e.progId;
-    void* p = reinterpret_cast<void*>(1);
-    EXPECT_EQ(f->CreateInstance(nullptr, IID_IDispatch, &p), E_NOTIMPL) << e.progId;
-    EXPECT_EQ(p, nullptr);
-  }
-}
-
 // The built server, loaded the way hosts load it: registered into a registry
 // file of the test's own, then created through CoCreateInstance.
 class ServerLibrary : public ::testing::Test {

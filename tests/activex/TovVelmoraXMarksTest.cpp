@@ -74,9 +74,21 @@ TEST_F(SideFiles, AMapMarksFileThatCannotBeWrittenIsNotLoaded) {
   AddSquare(source.ObjectLibrary(), 0, 0, 10);
   std::string path = write("ro.mrk", SectionBytes(source.ObjectLibrary()));
   QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner);
-  if (QFile f(QString::fromStdString(path)); f.open(QIODevice::ReadWrite)) GTEST_SKIP() << "running with rights that write any file";
-  EXPECT_EQ(x->LoadMapMarks(path), com::S_OK);
-  EXPECT_EQ(doc->ObjectLibrary().GetCount(), 0);
+  // A file without write permission stops only a caller without the rights
+  // to write any file; read-only attributes of the kernel's own file system
+  // refuse writing to every caller. An opened file would have replaced (and
+  // here emptied) the library, so an unchanged library shows it was refused.
+  int tried = 0;
+  for (const char* p : {path.c_str(), "/sys/kernel/uevent_seqnum", "/sys/devices/system/cpu/possible"}) {
+    QFile probe(QString::fromUtf8(p));
+    if (!probe.exists() || probe.open(QIODevice::ReadWrite)) continue;
+    ++tried;
+    AddSquare(doc->ObjectLibrary(), 1, 1, 1);
+    int before = doc->ObjectLibrary().GetCount();
+    EXPECT_EQ(x->LoadMapMarks(p), com::S_OK) << p;
+    EXPECT_EQ(doc->ObjectLibrary().GetCount(), before) << p;
+  }
+  EXPECT_GT(tried, 0) << "no file here refuses writing";
 }
 
 TEST_F(SideFiles, ACommMarksFileLoadsOnlyUnderTheVersionOneTag) {
