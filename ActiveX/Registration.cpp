@@ -117,10 +117,9 @@ com::HRESULT unregisterServer(com::Registry& reg, const std::string& path) {
 com::HRESULT registerServer() {
   return guarded([] {
     com::Registry reg(com::Registry::defaultPath());
-    if (!reg.load()) return com::REGDB_E_READREGDB;
-    com::HRESULT r = registerServer(reg, module().path());
     // Keys written before a failing class stay, as they would in place.
-    if (!reg.save()) return com::REGDB_E_WRITEREGDB;
+    com::HRESULT r = com::S_OK;
+    if (!reg.update([&](com::Registry& g) { r = registerServer(g, module().path()); })) return com::REGDB_E_WRITEREGDB;
     return r;
   });
 }
@@ -128,9 +127,7 @@ com::HRESULT registerServer() {
 com::HRESULT unregisterServer() {
   return guarded([] {
     com::Registry reg(com::Registry::defaultPath());
-    if (!reg.load()) return com::S_OK;
-    unregisterServer(reg, module().path());
-    reg.save();
+    reg.update([](com::Registry& g) { unregisterServer(g, module().path()); });
     return com::S_OK;
   });
 }

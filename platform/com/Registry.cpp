@@ -1,5 +1,12 @@
 #include "platform/com/Registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +38,25 @@ bool within(std::string_view child, std::string_view parent) {
   if (child.size() < parent.size()) return false;
   if (!sameName(child.substr(0, parent.size()), parent)) return false;
   return child.size() == parent.size() || child[parent.size()] == '\\';
+}
+
+std::string folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+size_t depthOf(std::string_view k) { return k.empty() ? 0 : 1 + static_cast<size_t>(std::count(k.begin(), k.end(), '\\')); }
+
+// Writes all of text to fd; false on any failure.
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
 }
 
 std::string escape(std::string_view s) {
@@ -82,22 +108,31 @@ std::string Registry::defaultPath() {
 }
 
 std::vector<Registry::Key>::iterator Registry::find(std::string_view key) {
-  for (auto it = keys_.begin(); it != keys_.end(); ++it)
-    if (sameName(it->name, key)) return it;
-  return keys_.end();
+  auto it = index_.find(folded(key));
+  return it == index_.end() ? keys_.end() : keys_.begin() + static_cast<std::ptrdiff_t>(it->second);
 }
 std::vector<Registry::Key>::const_iterator Registry::find(std::string_view key) const {
-  for (auto it = keys_.begin(); it != keys_.end(); ++it)
-    if (sameName(it->name, key)) return it;
-  return keys_.end();
+  auto it = index_.find(folded(key));
+  return it == index_.end() ? keys_.end() : keys_.begin() + static_cast<std::ptrdiff_t>(it->second);
+}
+
+void Registry::reindex() {
+  index_.clear();
+  for (size_t i = 0; i < keys_.size(); ++i) index_.emplace(folded(keys_[i].name), i);
 }
 
 void Registry::createKey(std::string_view key) {
   std::string k = normalize(key);
-  if (k.empty() || find(k) != keys_.end()) return;
-  size_t slash = k.rfind('\\');
-  if (slash != std::string::npos) createKey(std::string_view(k).substr(0, slash));
-  keys_.push_back(Key{k, {}});
+  if (k.empty() || depthOf(k) > kMaxDepth || find(k) != keys_.end()) return;
+  // Parents first, from the top, without recursion.
+  for (size_t at = k.find('\\'); ; at = k.find('\\', at + 1)) {
+    std::string_view prefix = std::string_view(k).substr(0, at == std::string::npos ? k.size() : at);
+    if (!prefix.empty() && prefix.back() != '\\' && find(prefix) == keys_.end()) {
+      index_.emplace(folded(prefix), keys_.size());
+      keys_.push_back(Key{std::string(prefix), {}});
+    }
+    if (at == std::string::npos) break;
+  }
 }
 
 void Registry::setValue(std::string_view key, std::string_view name, std::string_view data) {
@@ -146,6 +181,7 @@ bool Registry::deleteTree(std::string_view key) {
   std::string k = normalize(key);
   if (k.empty() || find(k) == keys_.end()) return false;
   std::erase_if(keys_, [&](const Key& e) { return within(e.name, k); });
+  reindex();
   return true;
 }
 
@@ -163,6 +199,7 @@ std::string Registry::serialize() const {
 
 void Registry::parse(std::string_view text) {
   keys_.clear();
+  index_.clear();
   std::string current;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -201,6 +238,7 @@ bool Registry::load() {
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) {
     keys_.clear();
+    index_.clear();
     return true;
   }
   std::ifstream in(path_, std::ios::binary);
@@ -217,26 +255,46 @@ bool Registry::save() const {
   std::error_code ec;
   fs::path target(path_);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  fs::path tmp = target;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::string text = serialize();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(tmp, ec);
-      return false;
+  // A temporary of this writer's own: two writers never write into one file.
+  std::string tmp = path_ + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  ::fchmod(fd, 0644);
+  bool ok = writeAll(fd, serialize()) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) {
+    fs::rename(tmp, target, ec);
+    ok = !ec;
+  }
+  if (!ok) fs::remove(tmp, ec);
+  return ok;
+}
+
+bool Registry::update(const std::function<void(Registry&)>& change) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(path_);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  // The lock file is never replaced, so every writer locks the same file
+  // (the registry file itself is renamed over on each save).
+  int fd = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  bool ok = locked == 0 && load();
+  if (ok) {
+    try {
+      change(*this);
+    } catch (...) {
+      ::close(fd);  // unlocks
+      throw;
     }
+    ok = save();
   }
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  ::close(fd);  // unlocks
+  return ok;
 }
 
 }  // namespace com

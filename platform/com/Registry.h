@@ -9,10 +9,11 @@
 //   @="/path/libtvrx.so"
 //   "ThreadingModel"="Apartment"
 // Backslash, quote, line feed and carriage return in data are escaped (\\ \" \n \r).
-#include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace com {
@@ -28,13 +29,22 @@ class Registry {
   // Reads the file; a missing file is an empty registry (true). Lines that do
   // not parse are skipped. False only when the file exists but cannot be read.
   bool load();
-  // Writes beside the file and renames over it (creating its folder); false on
-  // any failed write, leaving the old file as it was.
+  // Writes a temporary of its own beside the file and renames it over the file
+  // (creating its folder); false on any failed write, leaving the old file as
+  // it was.
   bool save() const;
+  // Read-modify-write under the registry's lock (a lock file beside it), so
+  // writers in other processes and threads never lose each other's entries:
+  // loads, applies change, saves. False when the lock, the load or the save
+  // fails (the file is then as it was).
+  bool update(const std::function<void(Registry&)>& change);
+
+  // Keys deeper than this many levels are not kept (nor read from a file).
+  static constexpr size_t kMaxDepth = 512;
 
   const std::string& path() const { return path_; }
 
-  // Creates the key and its parents when missing.
+  // Creates the key and its parents when missing (not beyond kMaxDepth).
   void createKey(std::string_view key);
   void setValue(std::string_view key, std::string_view name, std::string_view data);
   std::optional<std::string> value(std::string_view key, std::string_view name = {}) const;
@@ -58,9 +68,11 @@ class Registry {
   };
   std::vector<Key>::iterator find(std::string_view key);
   std::vector<Key>::const_iterator find(std::string_view key) const;
+  void reindex();
 
   std::string path_;
   std::vector<Key> keys_;  // every key by its full path, parents before children
+  std::unordered_map<std::string, size_t> index_;  // lower-case path -> position in keys_
 };
 
 }  // namespace com

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -95,4 +100,115 @@ TEST(Guid, RegistryFormRoundTrips) {
   EXPECT_TRUE(back == g);
   EXPECT_FALSE(parseGuid("0C8A617F-E2F0-49CF-B90D-61C199390BA0", back));
   EXPECT_FALSE(parseGuid("{0C8A617F-E2F0-49CF-B90D-61C199390BAZ}", back));
+}
+
+namespace {
+
+struct RegistryFile : ::testing::Test {
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("vt_registry_rmw_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    path = (dir / "registry").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  // Files left in the folder besides the registry and its lock.
+  std::vector<std::string> strays() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      std::string n = e.path().filename().string();
+      if (n != "registry" && n != "registry.lock") out.push_back(n);
+    }
+    return out;
+  }
+  std::filesystem::path dir;
+  std::string path;
+};
+
+}  // namespace
+
+TEST_F(RegistryFile, WritersInSeveralProcessesLoseNoEntry) {
+  constexpr int kProcesses = 4, kEach = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int i = 0; i < kEach; ++i) {
+        Registry r(path);
+        ok = r.update([&](Registry& g) { g.setValue("K\\" + std::to_string(p * 100 + i), "", "v"); }) && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t c : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(c, &status, 0), c);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  Registry r(path);
+  ASSERT_TRUE(r.load());
+  EXPECT_EQ(r.subkeys("K").size(), size_t(kProcesses * kEach));
+  EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(RegistryFile, WritersInSeveralThreadsLoseNoEntryAndShareNoTemporary) {
+  constexpr int kThreads = 4, kEach = 25;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        Registry r(path);
+        if (!r.update([&](Registry& g) { g.setValue("T\\" + std::to_string(t * 100 + i), "", "v"); })) ++failures;
+        // A plain save beside the locked writers still writes its own temporary.
+        Registry other(path + "-plain");
+        other.setValue("P", "", std::string(1000, char('a' + t)));
+        if (!other.save()) ++failures;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  Registry r(path);
+  ASSERT_TRUE(r.load());
+  EXPECT_EQ(r.subkeys("T").size(), size_t(kThreads * kEach));
+  Registry plain(path + "-plain");
+  ASSERT_TRUE(plain.load());
+  std::optional<std::string> v = plain.value("P");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->size(), 1000u);
+  EXPECT_EQ(std::count(v->begin(), v->end(), (*v)[0]), 1000);  // one writer's whole text
+  EXPECT_EQ(strays(), std::vector<std::string>{"registry-plain"});
+}
+
+TEST(Registry, KeysDeeperThanTheLimitAreNotKeptAndNothingRecurses) {
+  std::string deep;
+  for (int i = 0; i < 200000; ++i) deep += "a\\";
+  deep += "a";
+  Registry r;
+  r.parse("[Before]\n@=\"1\"\n[" + deep + "]\n@=\"lost\"\n[After]\n@=\"2\"\n");
+  EXPECT_EQ(r.value("Before"), "1");
+  EXPECT_EQ(r.value("After"), "2");
+  EXPECT_FALSE(r.hasKey(deep));
+  // At the limit a key is still kept, with all its parents.
+  std::string atLimit = "a";
+  for (size_t i = 1; i < Registry::kMaxDepth; ++i) atLimit += "\\a";
+  r.setValue(atLimit, "", "deep");
+  EXPECT_EQ(r.value(atLimit), "deep");
+  EXPECT_FALSE(r.hasKey(atLimit + "\\a"));
+  r.setValue(atLimit + "\\a", "", "too deep");
+  EXPECT_FALSE(r.hasKey(atLimit + "\\a"));
+  EXPECT_TRUE(r.hasKey("a\\a\\a"));
+}
+
+TEST(Registry, DeletedKeysCanBeMadeAgain) {
+  Registry r;
+  for (int i = 0; i < 3; ++i) r.setValue("A\\B" + std::to_string(i), "", std::to_string(i));
+  EXPECT_TRUE(r.deleteTree("A\\B1"));
+  EXPECT_EQ(r.value("A\\B2"), "2");
+  r.setValue("a\\b1", "", "again");
+  EXPECT_EQ(r.value("A\\B1"), "again");
+  EXPECT_EQ(r.subkeys("A"), (std::vector<std::string>{"B0", "B2", "b1"}));
 }
