@@ -13,6 +13,8 @@
 #include "model/MapObject.h"
 #include "model/Page.h"
 #include "model/Pages.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageService.h"
 
 namespace tvrx {
 
@@ -129,6 +131,7 @@ void* TTovVelmoraXImpl::queryExtra(const com::IID& iid) {
   if (iid == ISupportErrorInfo::kIID) return static_cast<ISupportErrorInfo*>(this);
   if (iid == ISpecifyPropertyPages::kIID) return static_cast<ISpecifyPropertyPages*>(this);
   if (iid == ITovVelmoraXWidget::kIID) return static_cast<ITovVelmoraXWidget*>(this);
+  if (iid == ITovVelmoraXServices::kIID) return static_cast<ITovVelmoraXServices*>(this);
   return nullptr;
 }
 
@@ -491,6 +494,14 @@ com::HRESULT TTovVelmoraXImpl::GetPages(std::vector<com::CLSID>* pages) {
 }
 
 QWidget* TTovVelmoraXImpl::Widget() { return control_.data(); }
+
+std::unique_ptr<ui::MessageService> TTovVelmoraXImpl::SetMessageService(std::unique_ptr<ui::MessageService> service) {
+  return ui::SetMessageService(std::move(service));
+}
+
+std::unique_ptr<ui::DialogService> TTovVelmoraXImpl::SetDialogService(std::unique_ptr<ui::DialogService> service) {
+  return ui::SetDialogService(std::move(service));
+}
 
 // --- type information --------------------------------------------------------
 

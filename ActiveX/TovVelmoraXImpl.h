@@ -5,10 +5,9 @@
 // number), and its published properties saved to and loaded from a
 // container's stream.
 //
-// A host of ours embeds it by asking ITovVelmoraXWidget for the window. The
-// original platform's embedding interfaces (in-place activation, drawing into
-// a container's device context, data transfer, quick activation) have no host
-// here and are not offered.
+// A host of ours embeds it by asking ITovVelmoraXWidget for the window and
+// gives the library its own message and dialog services through
+// ITovVelmoraXServices.
 #include <QPointer>
 #include <cstdint>
 #include <memory>
@@ -76,7 +75,8 @@ class TTovVelmoraXImpl final : public Wrapper<TTovVelmoraXImpl, ITovVelmoraX>,
                                public IProvideClassInfo2,
                                public ISupportErrorInfo,
                                public ISpecifyPropertyPages,
-                               public ITovVelmoraXWidget {
+                               public ITovVelmoraXWidget,
+                               public ITovVelmoraXServices {
  public:
   static constexpr com::CLSID kCLSID = guids::CLSID_TovVelmoraX;
 
@@ -146,6 +146,10 @@ class TTovVelmoraXImpl final : public Wrapper<TTovVelmoraXImpl, ITovVelmoraX>,
 
   // ITovVelmoraXWidget
   QWidget* Widget() override;
+
+  // ITovVelmoraXServices
+  std::unique_ptr<ui::MessageService> SetMessageService(std::unique_ptr<ui::MessageService> service) override;
+  std::unique_ptr<ui::DialogService> SetDialogService(std::unique_ptr<ui::DialogService> service) override;
 
   // The map view itself (null once a host has destroyed the window).
   TTovVelmora* control() const { return control_.data(); }

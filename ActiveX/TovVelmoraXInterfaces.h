@@ -4,12 +4,18 @@
 // class information, error-information support, an empty property-page list,
 // and the widget a host embeds. Only what a host of ours calls is declared.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/com/Dispatch.h"
 #include "platform/com/Unknown.h"
 
 class QWidget;
+
+namespace ui {
+class DialogService;
+class MessageService;
+}  // namespace ui
 
 namespace tvrx {
 
@@ -68,6 +74,16 @@ struct ISpecifyPropertyPages : com::IUnknown {
 struct ITovVelmoraXWidget : com::IUnknown {
   static constexpr com::IID kIID = com::Guid::fromString("0B6E3C51-7A2D-4F86-9C1E-5D2F8A4B3E70");
   virtual QWidget* Widget() = 0;
+};
+
+// The user-message and dialog services of the library the control comes
+// from. Loaded as a module, the library keeps services of its own (the Qt ones
+// once a widget application runs); a host replaces them here with its own
+// and gets back the ones replaced. Null restores the library's defaults.
+struct ITovVelmoraXServices : com::IUnknown {
+  static constexpr com::IID kIID = com::Guid::fromString("0B6E3C52-7A2D-4F86-9C1E-5D2F8A4B3E70");
+  virtual std::unique_ptr<ui::MessageService> SetMessageService(std::unique_ptr<ui::MessageService> service) = 0;
+  virtual std::unique_ptr<ui::DialogService> SetDialogService(std::unique_ptr<ui::DialogService> service) = 0;
 };
 
 }  // namespace tvrx

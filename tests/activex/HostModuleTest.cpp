@@ -25,6 +25,9 @@
 #include "platform/com/Runtime.h"
 #include "platform/gdi/Recording.h"
 #include "platform/live/LiveHandle.h"
+#include "platform/text/Cp1251.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/MessageService.h"
 
 namespace {
 
@@ -157,6 +160,42 @@ TEST_F(HostModule, ASinkReleasesTheControlInsideAnEventAndTheLibraryUnloads) {
   EXPECT_TRUE(view.isNull());
   CoFreeUnusedLibraries();
   EXPECT_EQ(loadedServerCount(), 0u);
+}
+
+// The host's own services, recording what the library asks of them.
+struct HostMessages final : ui::MessageService {
+  explicit HostMessages(std::vector<std::string>* out) : out(out) {}
+  void ShowMessage(const std::string& text) override { out->push_back(text); }
+  std::vector<std::string>* out;
+};
+struct HostDialogs final : ui::DialogService {
+  void ParamDialog(const std::string&, std::string&, std::string&) override {}
+  bool Question(const std::string&, const std::string&, const std::string&, const std::string&,
+                ui::QuestionIcon) override {
+    return true;
+  }
+};
+
+TEST_F(HostModule, TheLibraryShowsQtMessagesAndDialogsUntilTheHostReplacesThem) {
+  ComPtr<tvrx::ITovVelmoraX> x = control();
+  ASSERT_TRUE(x);
+  ComPtr<tvrx::ITovVelmoraXServices> services = x.as<tvrx::ITovVelmoraXServices>();
+  ASSERT_TRUE(services);
+  std::vector<std::string> shown;
+  std::unique_ptr<ui::MessageService> library = services->SetMessageService(std::make_unique<HostMessages>(&shown));
+  ASSERT_TRUE(library);
+  EXPECT_NE(std::string(typeid(*library).name()).find("QtMessageService"), std::string::npos);
+  std::unique_ptr<ui::DialogService> libraryDialogs = services->SetDialogService(std::make_unique<HostDialogs>());
+  ASSERT_TRUE(libraryDialogs);
+  EXPECT_NE(std::string(typeid(*libraryDialogs).name()).find("QtDialogs"), std::string::npos);
+
+  // A file that cannot be opened is reported through the host's service.
+  x->put_FileName((dir_ / "missing.vtd").string());
+  EXPECT_EQ(shown, std::vector<std::string>{text::Utf8ToCp1251("Ошибка открытия файла")});
+
+  // The host hands the library's own back.
+  EXPECT_NE(services->SetMessageService(std::move(library)), nullptr);
+  EXPECT_NE(services->SetDialogService(std::move(libraryDialogs)), nullptr);
 }
 
 }  // namespace
