@@ -125,11 +125,21 @@ void TTovVelmoraXImpl::InitializeControl() {
 }
 
 void* TTovVelmoraXImpl::queryExtra(const com::IID& iid) {
+  if (iid == IViewObjectEx::kIID || iid == IViewObject2::kIID || iid == IViewObject::kIID)
+    return static_cast<IViewObjectEx*>(this);
+  if (iid == IOleInPlaceObject::kIID || iid == IOleWindow::kIID) return static_cast<IOleInPlaceObject*>(this);
+  if (iid == IOleInPlaceActiveObject::kIID) return static_cast<IOleInPlaceActiveObject*>(this);
+  if (iid == IOleControl::kIID) return static_cast<IOleControl*>(this);
+  if (iid == IOleObject::kIID) return static_cast<IOleObject*>(this);
+  if (iid == IQuickActivate::kIID) return static_cast<IQuickActivate*>(this);
+  if (iid == IPersistStorage::kIID) return static_cast<IPersistStorage*>(this);
   if (iid == IPersistStreamInit::kIID || iid == IID_IPersist) return static_cast<IPersistStreamInit*>(this);
   if (iid == com::IConnectionPointContainer::kIID) return static_cast<com::IConnectionPointContainer*>(&points_);
   if (iid == IProvideClassInfo::kIID || iid == IProvideClassInfo2::kIID) return static_cast<IProvideClassInfo2*>(this);
   if (iid == ISupportErrorInfo::kIID) return static_cast<ISupportErrorInfo*>(this);
   if (iid == ISpecifyPropertyPages::kIID) return static_cast<ISpecifyPropertyPages*>(this);
+  if (iid == IDataObject::kIID) return static_cast<IDataObject*>(this);
+  if (iid == ISimpleFrameSite::kIID) return static_cast<ISimpleFrameSite*>(this);
   if (iid == ITovVelmoraXWidget::kIID) return static_cast<ITovVelmoraXWidget*>(this);
   if (iid == ITovVelmoraXServices::kIID) return static_cast<ITovVelmoraXServices*>(this);
   return nullptr;
@@ -479,9 +489,16 @@ com::HRESULT TTovVelmoraXImpl::GetGUID(uint32_t kind, com::Guid* guid) {
 }
 
 com::HRESULT TTovVelmoraXImpl::InterfaceSupportsErrorInfo(const com::IID& iid) {
-  const com::IID supported[] = {ITovVelmoraX::kIID,          com::IID_IDispatch,           IPersistStreamInit::kIID,
-                                IProvideClassInfo::kIID,     IProvideClassInfo2::kIID,     ISupportErrorInfo::kIID,
-                                ISpecifyPropertyPages::kIID, com::IConnectionPointContainer::kIID};
+  const com::IID supported[] = {IViewObjectEx::kIID,          IViewObject2::kIID,
+                                IViewObject::kIID,            IOleInPlaceObject::kIID,
+                                IOleWindow::kIID,             IOleInPlaceActiveObject::kIID,
+                                IOleControl::kIID,            IOleObject::kIID,
+                                IQuickActivate::kIID,         IPersistStorage::kIID,
+                                IPersistStreamInit::kIID,     ISpecifyPropertyPages::kIID,
+                                IDataObject::kIID,            ISimpleFrameSite::kIID,
+                                IProvideClassInfo::kIID,      IProvideClassInfo2::kIID,
+                                com::IConnectionPointContainer::kIID, ISupportErrorInfo::kIID,
+                                ITovVelmoraX::kIID,           com::IID_IDispatch};
   for (const com::IID& s : supported)
     if (s == iid) return com::S_OK;
   return com::S_FALSE;

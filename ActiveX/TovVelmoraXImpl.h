@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ActiveX/Guids.h"
+#include "ActiveX/TovVelmoraXEmbedding.h"
 #include "ActiveX/TovVelmoraXInterfaces.h"
 #include "ActiveX/Wrapper.h"
 #include "control/TovVelmora.h"
@@ -71,10 +72,19 @@ constexpr size_t kMaxEventSinks = 5;
 struct TovVelmoraXBridge;
 
 class TTovVelmoraXImpl final : public Wrapper<TTovVelmoraXImpl, ITovVelmoraX>,
+                               public IViewObjectEx,
+                               public IOleInPlaceObject,
+                               public IOleInPlaceActiveObject,
+                               public IOleControl,
+                               public IOleObject,
+                               public IQuickActivate,
+                               public IPersistStorage,
                                public IPersistStreamInit,
                                public IProvideClassInfo2,
                                public ISupportErrorInfo,
                                public ISpecifyPropertyPages,
+                               public IDataObject,
+                               public ISimpleFrameSite,
                                public ITovVelmoraXWidget,
                                public ITovVelmoraXServices {
  public:
@@ -126,7 +136,92 @@ class TTovVelmoraXImpl final : public Wrapper<TTovVelmoraXImpl, ITovVelmoraX>,
   com::HRESULT get_CommStateSelector(com::VariantBool* v) override;
   com::HRESULT put_CommStateSelector(com::VariantBool v) override;
 
-  // IPersistStreamInit
+  // IViewObject, IViewObject2, IViewObjectEx
+  com::HRESULT Draw(uint32_t aspect, int32_t index, gdi::DC* dc, const gdi::RECT* bounds) override;
+  com::HRESULT GetColorSet(uint32_t aspect, int32_t index) override;
+  com::HRESULT Freeze(uint32_t aspect, int32_t index, uint32_t* cookie) override;
+  com::HRESULT Unfreeze(uint32_t cookie) override;
+  com::HRESULT SetAdvise(uint32_t aspects, uint32_t flags, com::IUnknown* sink) override;
+  com::HRESULT GetAdvise(uint32_t* aspects, uint32_t* flags, com::IUnknown** sink) override;
+  com::HRESULT GetExtent(uint32_t aspect, int32_t index, gdi::SIZE* size) override;
+  com::HRESULT GetRect(uint32_t aspect, gdi::RECT* rect) override;
+  com::HRESULT GetViewStatus(uint32_t* status) override;
+  com::HRESULT QueryHitPoint(uint32_t aspect, const gdi::RECT& bounds, gdi::POINT at, int32_t closeHint,
+                             uint32_t* result) override;
+  com::HRESULT QueryHitRect(uint32_t aspect, const gdi::RECT& bounds, const gdi::RECT& rect, int32_t closeHint,
+                            uint32_t* result) override;
+  com::HRESULT GetNaturalExtent(uint32_t aspect, uint32_t mode, gdi::SIZE* size) override;
+
+  // IOleWindow, IOleInPlaceObject, IOleInPlaceActiveObject
+  com::HRESULT GetWindow(QWidget** window) override;
+  com::HRESULT ContextSensitiveHelp(bool enter) override;
+  com::HRESULT InPlaceDeactivate() override;
+  com::HRESULT UIDeactivate() override;
+  com::HRESULT SetObjectRects(const gdi::RECT* pos, const gdi::RECT* clip) override;
+  com::HRESULT ReactivateAndUndo() override;
+  com::HRESULT TranslateAccelerator(int key, int modifiers) override;
+  com::HRESULT OnFrameWindowActivate(bool active) override;
+  com::HRESULT OnDocWindowActivate(bool active) override;
+  com::HRESULT ResizeBorder(const gdi::RECT* border) override;
+  com::HRESULT EnableModeless(bool enable) override;
+
+  // IOleControl
+  com::HRESULT GetControlInfo() override;
+  com::HRESULT OnMnemonic(int key) override;
+  com::HRESULT OnAmbientPropertyChange(com::DISPID id) override;
+  com::HRESULT FreezeEvents(bool freeze) override;
+
+  // IOleObject
+  com::HRESULT SetClientSite(com::IUnknown* site) override;
+  com::HRESULT GetClientSite(com::IUnknown** site) override;
+  com::HRESULT SetHostNames(const std::string& app, const std::string& object) override;
+  com::HRESULT Close(uint32_t saveOption) override;
+  com::HRESULT SetMoniker() override;
+  com::HRESULT GetMoniker() override;
+  com::HRESULT InitFromData() override;
+  com::HRESULT GetClipboardData() override;
+  com::HRESULT DoVerb(int32_t verb, QWidget* parent, const gdi::RECT* pos) override;
+  com::HRESULT EnumVerbs(std::vector<OleVerb>* verbs) override;
+  com::HRESULT Update() override;
+  com::HRESULT IsUpToDate() override;
+  com::HRESULT GetUserClassID(com::CLSID* clsid) override;
+  com::HRESULT GetUserType(uint32_t form, std::string* type) override;
+  com::HRESULT SetExtent(uint32_t aspect, const gdi::SIZE& size) override;
+  com::HRESULT GetExtent(uint32_t aspect, gdi::SIZE* size) override;
+  com::HRESULT Advise(com::IUnknown* sink, uint32_t* cookie) override;
+  com::HRESULT Unadvise(uint32_t cookie) override;
+  com::HRESULT EnumAdvise() override;
+  com::HRESULT GetMiscStatus(uint32_t aspect, uint32_t* status) override;
+  com::HRESULT SetColorScheme() override;
+
+  // IQuickActivate
+  com::HRESULT QuickActivate(const QuickActivateContainer& container, QuickActivateControl* control) override;
+  com::HRESULT SetContentExtent(const gdi::SIZE& size) override;
+  com::HRESULT GetContentExtent(gdi::SIZE* size) override;
+
+  // IPersistStorage (the same bytes as the stream, in a stream "Contents")
+  com::HRESULT InitNew(IStorage* storage) override;
+  com::HRESULT Load(IStorage* storage) override;
+  com::HRESULT Save(IStorage* storage, bool sameAsLoad) override;
+  com::HRESULT SaveCompleted(IStorage* storage) override;
+  com::HRESULT HandsOffStorage() override;
+
+  // IDataObject
+  com::HRESULT GetData(const FormatEtc& format, QImage* picture) override;
+  com::HRESULT GetDataHere(const FormatEtc& format, QImage* picture) override;
+  com::HRESULT QueryGetData(const FormatEtc& format) override;
+  com::HRESULT GetCanonicalFormatEtc(const FormatEtc& in, FormatEtc* out) override;
+  com::HRESULT SetData(const FormatEtc& format, const QImage& picture) override;
+  com::HRESULT EnumFormatEtc(std::vector<FormatEtc>* formats) override;
+  com::HRESULT DAdvise(const FormatEtc& format, com::IUnknown* sink, uint32_t* cookie) override;
+  com::HRESULT DUnadvise(uint32_t cookie) override;
+  com::HRESULT EnumDAdvise() override;
+
+  // ISimpleFrameSite
+  com::HRESULT PreMessageFilter() override;
+  com::HRESULT PostMessageFilter() override;
+
+  // IPersistStreamInit, IPersistStorage
   com::HRESULT GetClassID(com::CLSID* clsid) override;
   com::HRESULT IsDirty() override;
   com::HRESULT Load(IByteStream* stream) override;
@@ -174,6 +269,14 @@ class TTovVelmoraXImpl final : public Wrapper<TTovVelmoraXImpl, ITovVelmoraX>,
   com::ConnectionPointContainer points_;
   com::ConnectionPoint* events_ = nullptr;
   com::ConnectionPoint* notify_ = nullptr;
+  // Embedding state.
+  gdi::SIZE extent_{kNaturalExtentHimetric, kNaturalExtentHimetric};
+  com::ComPtr<com::IUnknown> clientSite_;
+  com::ComPtr<com::IUnknown> viewSink_;
+  uint32_t viewAspects_ = 0, viewFlags_ = 0;
+  std::vector<std::pair<uint32_t, com::ComPtr<com::IUnknown>>> oleSinks_;
+  uint32_t nextOleCookie_ = 1;
+  int frozenEvents_ = 0;
   uint8_t doubleBuffered_ = 0;
   uint8_t visible_ = 1;
   uint8_t subComponent_ = 0;

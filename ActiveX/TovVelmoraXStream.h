@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "ActiveX/TovVelmoraXEmbedding.h"
 #include "ActiveX/TovVelmoraXInterfaces.h"
 #include "platform/com/ComObject.h"
 
@@ -43,6 +46,44 @@ class TovVelmoraXMemoryStream final : public com::ComObject<TovVelmoraXMemoryStr
  private:
   std::vector<uint8_t> bytes_;
   size_t at_ = 0;
+};
+
+// A storage in memory: named streams, as a host of ours keeps the control in
+// its own document. A stream opened again reads from its start.
+class TovVelmoraXMemoryStorage final : public com::ComObject<TovVelmoraXMemoryStorage, IStorage> {
+ public:
+  explicit TovVelmoraXMemoryStorage(com::IUnknown* outer = nullptr) : ComObject(outer) {}
+
+  static com::ComPtr<IStorage> make() {
+    com::ComPtr<IStorage> s;
+    com::createObject<TovVelmoraXMemoryStorage>(nullptr, IStorage::kIID, s.putVoid());
+    return s;
+  }
+
+  com::HRESULT CreateStream(const std::string& name, IByteStream** out) override {
+    if (!out) return com::E_POINTER;
+    com::ComPtr<IByteStream> s = TovVelmoraXMemoryStream::make();
+    streams_[name] = s;
+    *out = s.detach();
+    return com::S_OK;
+  }
+  com::HRESULT OpenStream(const std::string& name, IByteStream** out) override {
+    if (!out) return com::E_POINTER;
+    *out = nullptr;
+    auto it = streams_.find(name);
+    if (it == streams_.end()) return STG_E_FILENOTFOUND;
+    *out = TovVelmoraXMemoryStream::make(bytesOf(name)).detach();
+    return com::S_OK;
+  }
+
+  std::vector<uint8_t> bytesOf(const std::string& name) const {
+    auto it = streams_.find(name);
+    return it == streams_.end() ? std::vector<uint8_t>{}
+                                : static_cast<TovVelmoraXMemoryStream*>(it->second.get())->bytes();
+  }
+
+ private:
+  std::map<std::string, com::ComPtr<IByteStream>> streams_;
 };
 
 }  // namespace tvrx

@@ -8,7 +8,10 @@
 #include "ActiveX/Registration.h"
 #include "ActiveX/TTVRDocumentImpl.h"
 #include "ActiveX/TVREventsInfo.h"
+#include "ActiveX/TovVelmoraXStream.h"
 #include "TovVelmoraXTestKit.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Recording.h"
 #include "model/Comm.h"
 #include "model/CommLevels.h"
 #include "model/Comms.h"
@@ -84,7 +87,19 @@ int32_t bitsOf(const Variant& info) {
 }
 
 TEST_F(Control, AnswersTheInterfacesOfAHost) {
-  const com::IID asked[] = {ITovVelmoraX::kIID,
+  const com::IID asked[] = {tvrx::IViewObjectEx::kIID,
+                            tvrx::IViewObject2::kIID,
+                            tvrx::IViewObject::kIID,
+                            tvrx::IOleInPlaceObject::kIID,
+                            tvrx::IOleWindow::kIID,
+                            tvrx::IOleInPlaceActiveObject::kIID,
+                            tvrx::IOleControl::kIID,
+                            tvrx::IOleObject::kIID,
+                            tvrx::IQuickActivate::kIID,
+                            tvrx::IPersistStorage::kIID,
+                            tvrx::IDataObject::kIID,
+                            tvrx::ISimpleFrameSite::kIID,
+                            ITovVelmoraX::kIID,
                             com::IID_IDispatch,
                             tvrx::IPersistStreamInit::kIID,
                             com::IConnectionPointContainer::kIID,
@@ -136,6 +151,143 @@ TEST_F(Control, HoldsAModuleLockAndTheTypeLibraryHidesTheClassLibraryFlags) {
   ASSERT_EQ(own->describe().members.size(), cls->describe().members.size());
   for (size_t i = 0; i < own->describe().members.size(); ++i)
     EXPECT_EQ(own->describe().members[i].hidden, cls->describe().members[i].hidden) << own->describe().members[i].name;
+}
+
+TEST_F(Control, EmbedsWithItsExtentVerbsAndWindow) {
+  ComPtr<tvrx::IOleObject> ole = x.as<tvrx::IOleObject>();
+  ComPtr<tvrx::IViewObjectEx> viewObject = x.as<tvrx::IViewObjectEx>();
+  ComPtr<tvrx::IQuickActivate> quick = x.as<tvrx::IQuickActivate>();
+  ASSERT_TRUE(ole && viewObject && quick);
+  gdi::SIZE size;
+  EXPECT_EQ(ole->GetExtent(tvrx::DVASPECT_CONTENT, &size), com::S_OK);
+  EXPECT_EQ(size, (gdi::SIZE{5080, 5080}));
+  EXPECT_EQ(viewObject->GetNaturalExtent(tvrx::DVASPECT_CONTENT, tvrx::DVEXTENT_CONTENT, &size), com::S_OK);
+  EXPECT_EQ(size, (gdi::SIZE{5080, 5080}));
+  EXPECT_EQ(ole->SetExtent(tvrx::DVASPECT_CONTENT, {2540, 1270}), com::S_OK);
+  EXPECT_EQ(viewObject->GetExtent(tvrx::DVASPECT_CONTENT, -1, &size), com::S_OK);
+  EXPECT_EQ(size, (gdi::SIZE{2540, 1270}));
+  EXPECT_EQ(quick->GetContentExtent(&size), com::S_OK);
+  EXPECT_EQ(size, (gdi::SIZE{2540, 1270}));
+  EXPECT_EQ(ole->GetExtent(4, &size), tvrx::DV_E_DVASPECT);
+
+  std::vector<tvrx::OleVerb> verbs;
+  ASSERT_EQ(ole->EnumVerbs(&verbs), com::S_OK);
+  ASSERT_EQ(verbs.size(), 1u);
+  EXPECT_EQ(verbs[0].verb, 0);
+  EXPECT_EQ(verbs[0].name, "Properties");
+  EXPECT_EQ(verbs[0].menuFlags, 0u);
+  EXPECT_EQ(verbs[0].attributes, 2u);
+  EXPECT_EQ(ole->DoVerb(0, nullptr, nullptr), com::S_OK);
+  EXPECT_EQ(ole->DoVerb(7, nullptr, nullptr), tvrx::OLEOBJ_S_INVALIDVERB);
+  uint32_t misc = 0;
+  EXPECT_EQ(ole->GetMiscStatus(tvrx::DVASPECT_CONTENT, &misc), com::S_OK);
+  EXPECT_EQ(misc, 131473u);
+
+  // The window is the map view; in-place activation puts it into the host.
+  QWidget* window = nullptr;
+  EXPECT_EQ(x.as<tvrx::IOleWindow>()->GetWindow(&window), com::S_OK);
+  EXPECT_EQ(window, view);
+  QWidget host;
+  gdi::RECT at{10, 20, 310, 220};
+  EXPECT_EQ(ole->DoVerb(tvrx::OLEIVERB_INPLACEACTIVATE, &host, &at), com::S_OK);
+  EXPECT_EQ(view->parentWidget(), &host);
+  EXPECT_EQ(view->geometry(), QRect(10, 20, 300, 200));
+  EXPECT_EQ(x.as<tvrx::IOleInPlaceObject>()->SetObjectRects(&at, &at), com::S_OK);
+  view->setParent(nullptr);
+
+  uint32_t hit = 99;
+  EXPECT_EQ(viewObject->QueryHitPoint(tvrx::DVASPECT_CONTENT, {0, 0, 10, 10}, {5, 5}, 0, &hit), com::S_OK);
+  EXPECT_EQ(hit, tvrx::HITRESULT_HIT);
+  EXPECT_EQ(viewObject->QueryHitPoint(tvrx::DVASPECT_CONTENT, {0, 0, 10, 10}, {10, 5}, 0, &hit), com::S_OK);
+  EXPECT_EQ(hit, tvrx::HITRESULT_OUTSIDE);
+  uint32_t status = 0;
+  EXPECT_EQ(viewObject->GetViewStatus(&status), com::S_OK);
+  EXPECT_EQ(status, tvrx::VIEWSTATUS_OPAQUE | tvrx::VIEWSTATUS_SOLIDBKGND);
+}
+
+TEST_F(Control, DrawsIntoADeviceContextAndGivesAPicture) {
+  auto log = std::make_shared<gdi::Recording>();
+  gdi::DC dc = gdi::CreateRecordingDC(log);
+  gdi::RECT bounds{5, 6, 205, 156};
+  ASSERT_EQ(x.as<tvrx::IViewObject>()->Draw(tvrx::DVASPECT_CONTENT, -1, &dc, &bounds), com::S_OK);
+  std::vector<const gdi::Record*> blits = log->Find("StretchBlt");
+  ASSERT_EQ(blits.size(), 1u);
+  EXPECT_EQ(blits[0]->dst, (gdi::BltBox{5, 6, 200, 150}));
+  EXPECT_EQ(x.as<tvrx::IViewObject>()->Draw(4, -1, &dc, &bounds), tvrx::DV_E_DVASPECT);
+
+  ComPtr<tvrx::IDataObject> data = x.as<tvrx::IDataObject>();
+  QImage picture;
+  ASSERT_EQ(data->GetData(tvrx::FormatEtc{}, &picture), com::S_OK);
+  EXPECT_EQ(picture.size(), QSize(400, 300));
+  EXPECT_EQ(data->QueryGetData(tvrx::FormatEtc{7, tvrx::DVASPECT_CONTENT}), tvrx::DV_E_FORMATETC);
+  uint32_t cookie = 1;
+  EXPECT_EQ(data->DAdvise(tvrx::FormatEtc{}, nullptr, &cookie), tvrx::OLE_E_ADVISENOTSUPPORTED);
+  EXPECT_EQ(cookie, 0u);
+}
+
+TEST_F(Control, MembersWithoutMeaningHereAnswerTheirFailureCodes) {
+  ComPtr<tvrx::IOleObject> ole = x.as<tvrx::IOleObject>();
+  ComPtr<tvrx::IViewObjectEx> viewObject = x.as<tvrx::IViewObjectEx>();
+  ComPtr<tvrx::IOleControl> control = x.as<tvrx::IOleControl>();
+  ComPtr<tvrx::ISimpleFrameSite> frame = x.as<tvrx::ISimpleFrameSite>();
+  ComPtr<tvrx::IDataObject> data = x.as<tvrx::IDataObject>();
+  QImage picture;
+  const com::HRESULT answers[] = {ole->SetMoniker(),
+                                  ole->GetMoniker(),
+                                  ole->InitFromData(),
+                                  ole->GetClipboardData(),
+                                  ole->EnumAdvise(),
+                                  ole->SetColorScheme(),
+                                  viewObject->GetColorSet(tvrx::DVASPECT_CONTENT, -1),
+                                  viewObject->Unfreeze(1),
+                                  x.as<tvrx::IOleWindow>()->ContextSensitiveHelp(true),
+                                  x.as<tvrx::IOleInPlaceObject>()->ReactivateAndUndo(),
+                                  control->GetControlInfo(),
+                                  control->OnMnemonic('A'),
+                                  frame->PreMessageFilter(),
+                                  frame->PostMessageFilter(),
+                                  data->GetDataHere(tvrx::FormatEtc{}, &picture),
+                                  data->SetData(tvrx::FormatEtc{}, picture)};
+  for (com::HRESULT r : answers) EXPECT_EQ(r, com::E_NOTIMPL);
+  EXPECT_EQ(x.as<tvrx::IOleInPlaceActiveObject>()->TranslateAccelerator('A', 0), com::S_FALSE);
+}
+
+TEST_F(Control, PersistsToAStorageStreamAndQuickActivates) {
+  ComPtr<tvrx::IStorage> storage = tvrx::TovVelmoraXMemoryStorage::make();
+  ASSERT_EQ(x->put_CommStateSelector(com::VariantBool(1)), com::S_OK);
+  ASSERT_EQ(x.as<tvrx::IPersistStorage>()->Save(storage.get(), true), com::S_OK);
+  std::vector<uint8_t> contents = static_cast<tvrx::TovVelmoraXMemoryStorage*>(storage.get())->bytesOf("Contents");
+  ComPtr<tvrx::IByteStream> direct = tvrx::TovVelmoraXMemoryStream::make();
+  ASSERT_EQ(x.as<tvrx::IPersistStreamInit>()->Save(direct.get(), true), com::S_OK);
+  EXPECT_EQ(contents, static_cast<tvrx::TovVelmoraXMemoryStream*>(direct.get())->bytes());
+  ASSERT_FALSE(contents.empty());
+
+  ComPtr<ITovVelmoraX> other = makeControl();
+  ASSERT_TRUE(other);
+  ComPtr<tvrx::IPersistStorage> persist = other.as<tvrx::IPersistStorage>();
+  ComPtr<tvrx::IStorage> empty = tvrx::TovVelmoraXMemoryStorage::make();
+  EXPECT_EQ(persist->Load(empty.get()), tvrx::STG_E_FILENOTFOUND);
+  ASSERT_EQ(persist->Load(storage.get()), com::S_OK);
+  com::VariantBool v;
+  other->get_CommStateSelector(&v);
+  EXPECT_EQ(v.value, 1);
+  com::CLSID clsid;
+  EXPECT_EQ(persist->GetClassID(&clsid), com::S_OK);
+  EXPECT_EQ(clsid, tvrx::guids::CLSID_TovVelmoraX);
+
+  // Quick activation connects the container's sinks and reports the statuses.
+  ComPtr<EventSink> sink = EventSink::make();
+  std::vector<std::string> log;
+  ComPtr<NotifySink> notify = NotifySink::make("n", &log);
+  tvrx::QuickActivateControl got;
+  ASSERT_EQ(x.as<tvrx::IQuickActivate>()->QuickActivate({nullptr, sink.get(), notify.get()}, &got), com::S_OK);
+  EXPECT_NE(got.eventCookie, 0u);
+  EXPECT_NE(got.propertyNotifyCookie, 0u);
+  EXPECT_EQ(got.miscStatus, 131473u);
+  view->FormMouseDown(mbLeft, ssLeft, 10, 10);
+  EXPECT_EQ(sink->calls.size(), 1u);
+  x->put_DoubleBuffered(com::VariantBool(1));
+  EXPECT_EQ(log, (std::vector<std::string>{"n request 4", "n changed 4"}));
 }
 
 TEST(ControlTypeLibrary, DeclaresTheEventsInTheirOwnOrder) {
