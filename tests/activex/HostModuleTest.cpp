@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "ActiveX/Guids.h"
 #include "ActiveX/TVRCommonImpl.h"
@@ -22,6 +23,7 @@
 #include "model/ScriptData.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Registry.h"
 #include "platform/com/Runtime.h"
 #include "platform/gdi/Recording.h"
 #include "platform/live/LiveHandle.h"
@@ -160,6 +162,27 @@ TEST_F(HostModule, ASinkReleasesTheControlInsideAnEventAndTheLibraryUnloads) {
   EXPECT_TRUE(view.isNull());
   CoFreeUnusedLibraries();
   EXPECT_EQ(loadedServerCount(), 0u);
+}
+
+TEST_F(HostModule, RegisteringWhileAnotherWriterUpdatesLosesNothing) {
+  void* lib = dlopen(TVRX_SERVER_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto reg = reinterpret_cast<DllRegisterServerFn>(dlsym(lib, "DllRegisterServer"));
+  ASSERT_NE(reg, nullptr);
+  const std::string path = Registry::defaultPath();
+  std::thread other([&] {
+    for (int i = 0; i < 40; ++i) {
+      Registry r(path);
+      EXPECT_TRUE(r.update([&](Registry& g) { g.setValue("Host\\K" + std::to_string(i), "", "v"); }));
+    }
+  });
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(reg(), S_OK);
+  other.join();
+  Registry r(path);
+  ASSERT_TRUE(r.load());
+  EXPECT_EQ(r.subkeys("Host").size(), 40u);
+  EXPECT_TRUE(r.value("CLSID\\" + toString(g::CLSID_TovVelmoraX) + "\\InprocServer32"));
+  dlclose(lib);
 }
 
 // The host's own services, recording what the library asks of them.
