@@ -148,11 +148,16 @@ TEST_F(HostModule, ASinkReleasesTheControlInsideAnEventAndTheLibraryUnloads) {
   ASSERT_EQ(cp->Advise(sink.get(), &cookie), S_OK);
   cp.reset();
   tvrx::ITovVelmoraX* raw = x.detach();  // the sink's reference now
+  size_t loadedInside = 0;
   sink->onCall = [&](const axtest::Call&) {
-    if (raw) std::exchange(raw, nullptr)->Release();
+    if (!raw) return;
+    std::exchange(raw, nullptr)->Release();
+    CoFreeUnusedLibraries();  // the window's handler is still running
+    loadedInside = loadedServerCount();
   };
   click(view, QPoint(20, 20));
   EXPECT_EQ(raw, nullptr);
+  EXPECT_EQ(loadedInside, 1u);
   sink->calls.clear();  // the event objects go back to the module
   // The window's deletion is still to come, so the module stays loaded.
   CoFreeUnusedLibraries();
