@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-liberation2 fontconfig
   duktape-dev
+  libfbclient2 firebird-dev firebird3.0-server-core
 )
 
 missing=()
