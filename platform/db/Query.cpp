@@ -263,7 +263,7 @@ std::string Query::BlobBytes(int field) {
       Check(st, "Cannot read the BLOB");
       break;
     }
-    if (out.size() + got > kMaxBlobBytes) {
+    if (out.size() + got > blobLimit_) {
       ISC_STATUS_ARRAY st2{};
       isc_close_blob(st2, &blob);
       throw Error("The BLOB is too large");

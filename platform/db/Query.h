@@ -61,8 +61,10 @@ class Query {
   // All bytes of a BLOB value (binary or text, as stored).
   std::string BlobBytes(int field);
 
-  // Bound on the bytes one BLOB read may bring into memory.
+  // Bound on the bytes one BLOB read may bring into memory; a larger value
+  // fails the read.
   static constexpr size_t kMaxBlobBytes = size_t(256) << 20;
+  void SetBlobLimit(size_t bytes) { blobLimit_ = bytes; }
 
  private:
   struct Impl;
@@ -77,6 +79,7 @@ class Query {
   bool open_ = false;
   bool cursor_ = false;  // rows remain to be fetched
   int current_ = 0;
+  size_t blobLimit_ = kMaxBlobBytes;
 };
 
 // Text of one value as the viewer shows it: numbers with the decimal
