@@ -12,11 +12,13 @@
 #include "ActiveX/Guids.h"
 #include "model/Document.h"
 #include "model/MapObjects.h"
+#include "model/Marks.h"
 #include "model/Page.h"
 #include "platform/db/Charset.h"
 #include "tests/activex/ObjectModelTestKit.h"
 #include "tests/support/DbFixtures.h"
 #include "tests/viewer/ViewerTestKit.h"
+#include "viewer/blobs/Bmp.h"
 #include "viewer/blobs/FileBytes.h"
 #include "viewer/blobs/TTVRABlobsImpl.h"
 
@@ -151,6 +153,40 @@ TEST_F(BlobObjectsTest, PictureOfAMapObject) {
   auto pageObject = wrap(tvrx::guids::CLSID_TVRPage, page.Handle());
   EXPECT_EQ(s8(run(blob.get(), u"AddImageFromMap", {Variant::dispatch(pageObject.get()), I(0)})), "");
   EXPECT_EQ(s8(run(blob.get(), u"AddImageFromMap", {Variant(), I(0)})), "");
+  EXPECT_EQ(store_.With([](TMapBlobCollection* c) { return c->Item(0)->Count(); }), 1);
+}
+
+TEST_F(BlobObjectsTest, PictureOfAMarkBySizeAndBoundedSizes) {
+  TMapMarks marks;
+  TMapMark& mark = *marks.GetItem(marks.Add());
+  mark.AddFigure(ftRectangle, 0, 0, 10, 6, 0, 0, 0, 0, 0x0000FF, 0x0000FF, 1);
+  auto m = wrap(tvrx::guids::CLSID_TVRMark, mark.Handle());
+  Variant w, h;
+  call(m.get(), u"GetSize", com::DISPATCH_METHOD, {ref(w), ref(h)});
+  auto b = blobs();
+  run(b.get(), u"Add");
+  auto blob = item(b.get(), 0);
+  ASSERT_EQ(s8(run(blob.get(), u"AddImageFromMap", {Variant::dispatch(m.get()), I(0xFFFFFF)})), prefix() + "/blob?0&0");
+  std::string bmp = viewertest::HttpBody(server_.Port(), "/blob?0&0");
+  QImage img;
+  ASSERT_TRUE(img.loadFromData(reinterpret_cast<const uchar*>(bmp.data()), static_cast<int>(bmp.size()), "BMP"));
+  EXPECT_EQ(img.width(), i4(w) + 1);
+  EXPECT_EQ(img.height(), i4(h) + 1);
+  EXPECT_EQ(img.pixel(2, 2), qRgb(0xFF, 0, 0));  // the mark's red fill
+  // A map object too large for a picture, and one of no size at all.
+  TMapDocument doc;
+  TMapPage page{&doc};
+  TMapObjects& layer = *page.GetLayer(page.AddLayer());
+  TMapObject* huge = layer.GetItem(layer.Add(1));
+  huge->AddPoint(0, 0);
+  huge->AddPoint(100000, 10);
+  huge->UpdateBounds();
+  auto hugeObject = wrap(tvrx::guids::CLSID_TVRMapObject, huge->Handle());
+  EXPECT_EQ(s8(run(blob.get(), u"AddImageFromMap", {Variant::dispatch(hugeObject.get()), I(0)})), "");
+  EXPECT_FALSE(velmora::PictureSizeAllowed(0, 5));
+  EXPECT_FALSE(velmora::PictureSizeAllowed(16385, 1));
+  EXPECT_FALSE(velmora::PictureSizeAllowed(16384, 16384));
+  EXPECT_TRUE(velmora::PictureSizeAllowed(4096, 4096));
   EXPECT_EQ(store_.With([](TMapBlobCollection* c) { return c->Item(0)->Count(); }), 1);
 }
 
