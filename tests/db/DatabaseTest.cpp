@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/db/Charset.h"
 #include "platform/db/Error.h"
@@ -83,6 +84,9 @@ TEST_F(DbTest, RefusedConnectsSayWhyAndCreateNothing) {
   }
   EXPECT_THROW(d.Connect(name(), "user=SYSDBA"), db::Error);
   EXPECT_THROW(d.Connect(db::Utf8ToUtf16(folder_.file("missing.fdb")), ""), db::Error);
+  EXPECT_THROW(d.Connect(u"", ""), db::Error);
+  std::ofstream(folder_.file("junk.fdb"), std::ios::binary) << std::string(4096, '\x5A');
+  EXPECT_THROW(d.Connect(db::Utf8ToUtf16(folder_.file("junk.fdb")), "user_name=SYSDBA"), db::Error);
   EXPECT_FALSE(d.Connected());
   EXPECT_FALSE(std::filesystem::exists(folder_.file("missing.fdb")));
 }
