@@ -3,6 +3,7 @@
 #include "model/Saturate.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "model/CommLevels.h"
 #include "model/Comms.h"
@@ -58,11 +59,6 @@ std::string TMapComm::GetTextID() const {
   return std::to_string(l) + "/" + std::to_string(j);
 }
 
-TMapCommNode* TMapComm::GetNode(int index) const {
-  if (index < 0 || index >= GetNodeCount()) return nullptr;
-  return nodes_[size_t(index)].get();
-}
-
 void TMapComm::GetNodeAddress(const TMapCommNode* node, int& level, int& line, int& index) const {
   Address(level, line);
   index = -1;
@@ -111,20 +107,36 @@ void ForEveryLine(TMapComm& self, Fn fn) {
 }
 }  // namespace
 
+bool TMapComm::LinksMayNameNodes() const { return !levels_ || levels_->HoldsLinks(); }
+
+void TMapComm::GrowBounds(int32_t x, int32_t y) {
+  // A plain line's box follows its nodes only, so it grows by the appended one;
+  // a box that saturated has lost its far edges and is computed afresh.
+  if (IsPointSymbol() || nodes_.size() <= 2 || bounds_.Width == INT32_MAX || bounds_.Height == INT32_MAX) {
+    UpdateBounds();
+    return;
+  }
+  const int32_t maxX = int32_t(int64_t(bounds_.X) + bounds_.Width), maxY = int32_t(int64_t(bounds_.Y) + bounds_.Height);
+  const int32_t minX = std::min(bounds_.X, x), minY = std::min(bounds_.Y, y);
+  bounds_ = {minX, minY, Saturate32(int64_t(std::max(maxX, x)) - minX), Saturate32(int64_t(std::max(maxY, y)) - minY)};
+}
+
 int TMapComm::AddNode(int32_t x, int32_t y) {
   nodes_.push_back(std::make_unique<TMapCommNode>(x, y, levels_, this, page_));
   const int index = GetNodeCount() - 1;
-  UpdateBounds();
-  PlaceNode(index, x, y);
+  GrowBounds(x, y);
+  Place(index, x, y, true);
   status_->Clear();
   return index;
 }
 
 int TMapComm::InsertNode(int index, int32_t x, int32_t y) {
   if (index < 0 || index > GetNodeCount()) return -1;
-  int l, j;
-  Address(l, j);
-  ForEveryLine(*this, [&](TMapComm& c, int, int) { c.ShiftNodeLinks(l, j, index, +1); });
+  if (LinksMayNameNodes()) {
+    int l, j;
+    Address(l, j);
+    ForEveryLine(*this, [&](TMapComm& c, int, int) { c.ShiftNodeLinks(l, j, index, +1); });
+  }
   nodes_.insert(nodes_.begin() + index, std::make_unique<TMapCommNode>(x, y, levels_, this, page_));
   UpdateBounds();
   PlaceNode(index, x, y);
@@ -134,7 +146,7 @@ int TMapComm::InsertNode(int index, int32_t x, int32_t y) {
 
 void TMapComm::DeleteNode(int index) {
   if (index < 0 || index >= GetNodeCount()) return;
-  if (!destroying_) {
+  if (!destroying_ && LinksMayNameNodes()) {
     int l, j;
     Address(l, j);
     ForEveryLine(*this, [&](TMapComm& c, int, int) { c.RemoveLinksToNode(l, j, index); });
@@ -143,7 +155,8 @@ void TMapComm::DeleteNode(int index) {
   std::unique_ptr<TMapCommNode> gone = std::move(nodes_[size_t(index)]);
   nodes_.erase(nodes_.begin() + index);
   gone.reset();
-  UpdateBounds();
+  // A line going away has no box to keep.
+  if (!destroying_) UpdateBounds();
   status_->Clear();
 }
 
@@ -154,16 +167,22 @@ void TMapComm::Clear() {
 
 bool TMapComm::AutoConnect() const { return level_ && level_->AutoConnect != 0; }
 
-void TMapComm::PlaceNode(int index, int32_t x, int32_t y) {
+void TMapComm::PlaceNode(int index, int32_t x, int32_t y) { Place(index, x, y, false); }
+
+void TMapComm::Place(int index, int32_t x, int32_t y, bool appended) {
   if (index < 0 || index >= GetNodeCount()) return;
-  int l, j;
-  Address(l, j);
-  ForEveryLine(*this, [&](TMapComm& c, int, int) { c.RemoveLinksToNode(l, j, index); });
+  if (LinksMayNameNodes()) {
+    int l, j;
+    Address(l, j);
+    if (!levels_ || levels_->LinksName(l, j, index))
+      ForEveryLine(*this, [&](TMapComm& c, int, int) { c.RemoveLinksToNode(l, j, index); });
+  }
   TMapCommNode& node = *nodes_[size_t(index)];
   node.ClearLinks();
   node.SetX(x);
   node.SetY(y);
-  UpdateBounds();
+  // A node just appended where it stands leaves a plain line's box as grown.
+  if (!appended || IsPointSymbol()) UpdateBounds();
   if (!IsPointSymbol()) {
     auto samePlace = [&](int k) { return nodes_[size_t(k)]->X() == x && nodes_[size_t(k)]->Y() == y; };
     if ((index > 0 && samePlace(index - 1)) || (index < GetNodeCount() - 1 && samePlace(index + 1))) {
@@ -181,6 +200,33 @@ void TMapComm::ConnectCoincident(int index, int32_t x, int32_t y) {
   int L, Li;
   Address(L, Li);
   TMapCommNode& placed = *nodes_[size_t(index)];
+  if (levels_) {
+    // Only the nodes standing there, linked in the order a walk over every
+    // line of the list would meet them.
+    struct Met {
+      int l, j, k;
+      TMapCommNode* node;
+    };
+    std::vector<Met> met;
+    for (TMapCommNode* other : levels_->NodesAt(x, y)) {
+      TMapComm* line = other->Line();
+      if (other == &placed || !line || line->levels_ != levels_) continue;
+      const int l = levels_->IndexOf(line->level_);
+      const int j = l >= 0 ? line->level_->IndexOf(line) : -1;
+      if (j < 0) continue;
+      int k = 0;
+      while (k < line->GetNodeCount() && line->nodes_[size_t(k)].get() != other) ++k;
+      if (k == line->GetNodeCount() || (line->IsPointSymbol() && k == 0)) continue;
+      met.push_back({l, j, k, other});
+    }
+    std::sort(met.begin(), met.end(),
+              [](const Met& a, const Met& b) { return std::tie(a.l, a.j, a.k) < std::tie(b.l, b.j, b.k); });
+    for (const Met& m : met) {
+      placed.AddLink(m.l, m.j, m.k, 0);
+      m.node->AddLink(L, Li, index, 0);
+    }
+    return;
+  }
   auto visit = [&](TMapComm& line, int l, int j) {
     for (int k = 0; k < line.GetNodeCount(); ++k) {
       TMapCommNode& other = *line.nodes_[size_t(k)];

@@ -67,7 +67,9 @@ class TMapComm {
   std::string GetTextID() const;
 
   int GetNodeCount() const { return static_cast<int>(nodes_.size()); }
-  TMapCommNode* GetNode(int index) const;
+  TMapCommNode* GetNode(int index) const {
+    return index < 0 || index >= GetNodeCount() ? nullptr : nodes_[size_t(index)].get();
+  }
 
   void UpdateBounds();
   const TMapCommBounds& Bounds() const { return bounds_; }
@@ -141,6 +143,10 @@ class TMapComm {
   // Index of the line's level in the list and of the line in its level.
   void Address(int& level, int& line) const;
   bool AutoConnect() const;
+  // False only when the line's list holds no link at all.
+  bool LinksMayNameNodes() const;
+  void GrowBounds(int32_t x, int32_t y);
+  void Place(int index, int32_t x, int32_t y, bool appended);
   void ConnectCoincident(int index, int32_t x, int32_t y);
   bool HitPlain(int32_t x, int32_t y) const;
 
@@ -157,5 +163,11 @@ class TMapComm {
   TParams* schema_;
   TObjectParam values_;
   bool destroying_ = false;
+  // Where the level last found this line; checked before it is believed.
+  friend class TMapComms;
+  mutable int indexHint_ = -1;
+  // The propagation that last passed supply along the whole line (see SupplyQueue).
+  friend class SupplyQueue;
+  uint64_t passedIn_ = 0;
   live::LiveHandle live_{kLiveKind, this};
 };

@@ -17,6 +17,8 @@ int32_t Shifted(int32_t v, int32_t delta) {
 TMapCommLevels::TMapCommLevels(TMapMarks* marks, TMapPage* page) : marks_(marks), page_(page) {}
 
 TMapCommLevels::~TMapCommLevels() {
+  DropPlaces();
+  DropNamed();
   // As Delete does, but without calling out to the layers editor: the page
   // (or document) that owns this list is going away.
   while (!levels_.empty()) {
@@ -28,11 +30,6 @@ TMapCommLevels::~TMapCommLevels() {
 }
 
 void TMapCommLevels::Changed() const { RefreshLayersEditor(); }
-
-TMapComms* TMapCommLevels::GetItem(int index) const {
-  if (index < 0 || index >= GetCount()) return nullptr;
-  return levels_[size_t(index)].get();
-}
 
 int TMapCommLevels::IndexOf(const TMapComms* level) const {
   for (size_t i = 0; i < levels_.size(); ++i)
@@ -128,6 +125,87 @@ void TMapCommLevels::RemapObjectBindings(int32_t layer, int32_t oldObject, int32
   });
 }
 
+void TMapCommLevels::DropNamed() {
+  namedKept_ = false;
+  named_.clear();
+}
+
+bool TMapCommLevels::LinksName(int32_t level, int32_t line, int32_t node) {
+  if (links_ == 0) return false;
+  if (!namedKept_) {
+    namedKept_ = true;
+    ForEveryNode(levels_, [&](TMapCommNode& n) {
+      for (const TMapCommLink& l : n.Links()) ++named_[{l.Level, l.Line, l.Node}];
+    });
+  }
+  return named_.count({level, line, node}) != 0;
+}
+
+void TMapCommLevels::LinkAdded(const TMapCommLink& link) {
+  ++links_;
+  if (namedKept_) ++named_[{link.Level, link.Line, link.Node}];
+}
+
+void TMapCommLevels::LinkRemoved(const TMapCommLink& link) {
+  --links_;
+  if (!namedKept_) return;
+  auto it = named_.find({link.Level, link.Line, link.Node});
+  if (it == named_.end()) {
+    DropNamed();  // not the index's to follow
+  } else if (--it->second == 0) {
+    named_.erase(it);
+  }
+}
+
+void TMapCommLevels::DropPlaces() {
+  placesKept_ = false;
+  places_.clear();
+}
+
+const std::vector<TMapCommNode*>& TMapCommLevels::NodesAt(int32_t x, int32_t y) {
+  if (!placesKept_) {
+    placesKept_ = true;
+    ForEveryNode(levels_, [&](TMapCommNode& node) { places_[PlaceKey(node.X(), node.Y())].push_back(&node); });
+  }
+  static const std::vector<TMapCommNode*> none;
+  auto it = places_.find(PlaceKey(x, y));
+  return it == places_.end() ? none : it->second;
+}
+
+void TMapCommLevels::NodeAdded(TMapCommNode* node) {
+  if (placesKept_) places_[PlaceKey(node->X(), node->Y())].push_back(node);
+}
+
+namespace {
+void Forget(std::unordered_map<uint64_t, std::vector<TMapCommNode*>>& places, uint64_t key, TMapCommNode* node) {
+  auto it = places.find(key);
+  if (it == places.end()) return;
+  std::vector<TMapCommNode*>& v = it->second;
+  auto at = std::find(v.begin(), v.end(), node);
+  if (at == v.end()) return;
+  *at = v.back();
+  v.pop_back();
+  if (v.empty()) places.erase(it);
+}
+}  // namespace
+
+void TMapCommLevels::NodeRemoved(TMapCommNode* node) {
+  if (placesKept_) Forget(places_, PlaceKey(node->X(), node->Y()), node);
+}
+
+void TMapCommLevels::NodeMoved(TMapCommNode* node, int32_t oldX, int32_t oldY) {
+  if (!placesKept_ || (oldX == node->X() && oldY == node->Y())) return;
+  Forget(places_, PlaceKey(oldX, oldY), node);
+  places_[PlaceKey(node->X(), node->Y())].push_back(node);
+}
+
+void TMapCommLevels::UnbindObjects(int32_t layer, int32_t count) {
+  ForEveryNode(levels_, [&](TMapCommNode& node) {
+    TMapCommBinding& b = node.Binding();
+    if (b.Layer == layer && b.Object >= 0 && b.Object < count) b = {};
+  });
+}
+
 void TMapCommLevels::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx,
                           int32_t scale) const {
   for (const auto& level : levels_)
@@ -150,6 +228,9 @@ int64_t TMapCommLevels::WriteChunk(io::File& file, int64_t offset) const {
 
 int64_t TMapCommLevels::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
+    // Reading places every node; the indexes are made again when an edit asks.
+    DropPlaces();
+    DropNamed();
     while (!levels_.empty()) Delete(0);
     ChunkReader r(file, offset);
     if (r.HeadOk() && r.Tag() == tags::CommLevels) {

@@ -19,6 +19,7 @@
 // Nothing propagates by itself; BuildModel recolours the bound objects on request.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "model/Comms.h"
@@ -41,7 +42,9 @@ class TMapCommLevels {
   TMapCommLevels(const TMapCommLevels&) = delete;
   TMapCommLevels& operator=(const TMapCommLevels&) = delete;
 
-  TMapComms* GetItem(int index) const;
+  TMapComms* GetItem(int index) const {
+    return index < 0 || index >= GetCount() ? nullptr : levels_[size_t(index)].get();
+  }
   int GetCount() const { return static_cast<int>(levels_.size()); }
   int IndexOf(const TMapComms* level) const;
   TMapMarks* GetMarks() const { return marks_; }
@@ -59,6 +62,8 @@ class TMapCommLevels {
   void RemapLayerBindings(int32_t oldLayer, int32_t newLayer, int32_t from, int32_t to, int32_t delta);
   void RemapObjectBindings(int32_t layer, int32_t oldObject, int32_t newObject, int32_t from, int32_t to,
                            int32_t delta);
+  // As deleting objects 0..count-1 of the layer one by one from the first.
+  void UnbindObjects(int32_t layer, int32_t count);
 
   // Every line of every visible level, in list order; scale in percent.
   void Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx, int32_t scale) const;
@@ -72,6 +77,25 @@ class TMapCommLevels {
   void ShiftLevelLinks(int32_t from, int32_t delta);
   void ShiftLineLinks(int32_t level, int32_t from, int32_t delta);
   void ShiftNodeLinks(int32_t level, int32_t line, int32_t from, int32_t delta);
+
+  // The links the nodes of the list hold, counted and, from the first question
+  // on, indexed by the node they name, so a node edit asks whether a link names
+  // the node before it walks every line. Nodes report every change of their
+  // links; a change the index cannot follow drops it, and the next question
+  // makes it again.
+  bool HoldsLinks() const { return links_ != 0; }
+  bool LinksName(int32_t level, int32_t line, int32_t node);
+  void LinkAdded(const TMapCommLink& link);
+  void LinkRemoved(const TMapCommLink& link);
+  void DropNamed();
+
+  // The nodes of the list standing at a point, in no order. The first call makes
+  // the index; from then on nodes report their moves until the list is read
+  // again or goes away.
+  const std::vector<TMapCommNode*>& NodesAt(int32_t x, int32_t y);
+  void NodeAdded(TMapCommNode* node);
+  void NodeRemoved(TMapCommNode* node);
+  void NodeMoved(TMapCommNode* node, int32_t oldX, int32_t oldY);
 
   // The node a link names, null when any index names nothing.
   TMapCommNode* Resolve(const TMapCommLink& link) const;
@@ -87,5 +111,23 @@ class TMapCommLevels {
   std::vector<std::unique_ptr<TMapComms>> levels_;
   TMapMarks* marks_;
   TMapPage* page_;
+  int64_t links_ = 0;
+  struct NamedKey {
+    int32_t level, line, node;
+    friend bool operator==(const NamedKey&, const NamedKey&) = default;
+  };
+  struct NamedHash {
+    size_t operator()(const NamedKey& k) const {
+      uint64_t h = uint64_t(uint32_t(k.level)) * 0x9E3779B97F4A7C15ull;
+      h ^= (uint64_t(uint32_t(k.line)) << 32 | uint32_t(k.node)) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  bool namedKept_ = false;
+  std::unordered_map<NamedKey, int32_t, NamedHash> named_;
+  static uint64_t PlaceKey(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) << 32 | uint32_t(y); }
+  void DropPlaces();
+  bool placesKept_ = false;
+  std::unordered_map<uint64_t, std::vector<TMapCommNode*>> places_;
   live::LiveHandle live_{kLiveKind, this};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/CommLevels.h"
 #include "model/MapObjects.h"
 #include "model/Page.h"
 #include "model/Section.h"
@@ -17,20 +18,47 @@ int32_t Shifted(int32_t v, int32_t delta) {
 }  // namespace
 
 TMapCommNode::TMapCommNode(int32_t x, int32_t y, TMapCommLevels* levels, TMapComm* line, TMapPage* page)
-    : x_(x), y_(y), levels_(levels), line_(line), page_(page) {}
+    : x_(x), y_(y), levels_(levels), line_(line), page_(page) {
+  if (levels_) levels_->NodeAdded(this);
+}
+
+TMapCommNode::~TMapCommNode() {
+  if (levels_)
+    for (const TMapCommLink& l : links_) levels_->LinkRemoved(l);
+  if (levels_) levels_->NodeRemoved(this);
+}
+
+void TMapCommNode::Retargeted() {
+  if (levels_) levels_->DropNamed();
+}
+
+template <class Pred>
+void TMapCommNode::RemoveLinksIf(Pred pred) {
+  std::erase_if(links_, [&](const TMapCommLink& l) {
+    if (!pred(l)) return false;
+    if (levels_) levels_->LinkRemoved(l);
+    return true;
+  });
+}
 
 void TMapCommNode::SetX(int32_t x) {
+  const int32_t old = x_;
   x_ = x;
+  if (levels_) levels_->NodeMoved(this, old, y_);
   UpdateBinding();
 }
 
 void TMapCommNode::SetY(int32_t y) {
+  const int32_t old = y_;
   y_ = y;
+  if (levels_) levels_->NodeMoved(this, x_, old);
   UpdateBinding();
 }
 
 TMapCommLink* TMapCommNode::GetLink(int index) {
   if (index < 0 || index >= GetLinkCount()) return nullptr;
+  // The caller may write through it.
+  Retargeted();
   return &links_[size_t(index)];
 }
 
@@ -41,39 +69,54 @@ const TMapCommLink* TMapCommNode::GetLink(int index) const {
 
 void TMapCommNode::AddLink(int32_t level, int32_t line, int32_t node, int32_t type) {
   links_.push_back({level, line, node, type});
+  if (levels_) levels_->LinkAdded(links_.back());
+}
+
+void TMapCommNode::ClearLinks() {
+  if (levels_)
+    for (const TMapCommLink& l : links_) levels_->LinkRemoved(l);
+  links_.clear();
 }
 
 void TMapCommNode::DeleteLink(int index) {
   if (index < 0 || index >= GetLinkCount()) return;
+  if (levels_) levels_->LinkRemoved(links_[size_t(index)]);
   links_.erase(links_.begin() + index);
 }
 
 void TMapCommNode::RemoveLinksToLevel(int32_t level) {
-  std::erase_if(links_, [&](const TMapCommLink& l) { return l.Level == level; });
+  RemoveLinksIf([&](const TMapCommLink& l) { return l.Level == level; });
 }
 
 void TMapCommNode::RemoveLinksToLine(int32_t level, int32_t line) {
-  std::erase_if(links_, [&](const TMapCommLink& l) { return l.Level == level && l.Line == line; });
+  RemoveLinksIf([&](const TMapCommLink& l) { return l.Level == level && l.Line == line; });
 }
 
 void TMapCommNode::RemoveLinksToNode(int32_t level, int32_t line, int32_t node) {
-  std::erase_if(links_,
-                [&](const TMapCommLink& l) { return l.Level == level && l.Line == line && l.Node == node; });
+  RemoveLinksIf([&](const TMapCommLink& l) { return l.Level == level && l.Line == line && l.Node == node; });
+}
+
+template <class Fn>
+void TMapCommNode::Retarget(TMapCommLink& l, Fn change) {
+  if (levels_) levels_->LinkRemoved(l);
+  change(l);
+  if (levels_) levels_->LinkAdded(l);
 }
 
 void TMapCommNode::ShiftLevelLinks(int32_t from, int32_t delta) {
   for (TMapCommLink& l : links_)
-    if (l.Level >= from) l.Level = Shifted(l.Level, delta);
+    if (l.Level >= from) Retarget(l, [&](TMapCommLink& k) { k.Level = Shifted(k.Level, delta); });
 }
 
 void TMapCommNode::ShiftLineLinks(int32_t level, int32_t from, int32_t delta) {
   for (TMapCommLink& l : links_)
-    if (l.Level == level && l.Line >= from) l.Line = Shifted(l.Line, delta);
+    if (l.Level == level && l.Line >= from) Retarget(l, [&](TMapCommLink& k) { k.Line = Shifted(k.Line, delta); });
 }
 
 void TMapCommNode::ShiftNodeLinks(int32_t level, int32_t line, int32_t from, int32_t delta) {
   for (TMapCommLink& l : links_)
-    if (l.Level == level && l.Line == line && l.Node >= from) l.Node = Shifted(l.Node, delta);
+    if (l.Level == level && l.Line == line && l.Node >= from)
+      Retarget(l, [&](TMapCommLink& k) { k.Node = Shifted(k.Node, delta); });
 }
 
 void TMapCommNode::FindBoundObject() {
@@ -130,8 +173,10 @@ int64_t TMapCommNode::ReadChunk(io::File& file, int64_t offset) {
     ChunkReader r(file, offset);
     if (r.HeadOk() && r.Tag() == tags::CommNode) {
       // As stored: no binding search, no check.
+      const int32_t oldX = x_, oldY = y_;
       x_ = r.I32();
       y_ = r.I32();
+      if (levels_) levels_->NodeMoved(this, oldX, oldY);
       SetFlagsWord(r.U32());
       binding_.Layer = r.I32();
       binding_.Object = r.I32();
@@ -139,7 +184,7 @@ int64_t TMapCommNode::ReadChunk(io::File& file, int64_t offset) {
       ActiveColor = r.U32();
       PassiveColor = r.U32();
       uint32_t n = r.U32();
-      links_.clear();
+      ClearLinks();
       // Only the records the section holds; a count beyond them is damage.
       uint64_t fit = r.Remaining() / 16;
       if (n > fit) {
@@ -154,6 +199,7 @@ int64_t TMapCommNode::ReadChunk(io::File& file, int64_t offset) {
         l.Node = r.I32();
         l.Type = r.I32();
         links_.push_back(l);
+        if (levels_) levels_->LinkAdded(l);
       }
     }
     return r.Finish();

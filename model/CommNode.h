@@ -52,6 +52,7 @@ class TMapCommNode {
 
   // `page` is null for nodes of the document's communication library.
   TMapCommNode(int32_t x, int32_t y, TMapCommLevels* levels, TMapComm* line, TMapPage* page);
+  ~TMapCommNode();
   TMapCommNode(const TMapCommNode&) = delete;
   TMapCommNode& operator=(const TMapCommNode&) = delete;
 
@@ -81,7 +82,7 @@ class TMapCommNode {
   const TMapCommLink* GetLink(int index) const;
   void AddLink(int32_t level, int32_t line, int32_t node, int32_t type);
   void DeleteLink(int index);
-  void ClearLinks() { links_.clear(); }
+  void ClearLinks();
   const std::vector<TMapCommLink>& Links() const { return links_; }
 
   // Re-indexing after a level, line or node is inserted or deleted. Removing
@@ -125,6 +126,14 @@ class TMapCommNode {
   uint32_t PassiveColor = 0;
 
  private:
+  friend class SupplyQueue;
+  // The list's count and index of links follow every change of this node's links.
+  void Retargeted();
+  template <class Pred>
+  void RemoveLinksIf(Pred pred);
+  template <class Fn>
+  void Retarget(TMapCommLink& link, Fn change);
+
   int32_t x_;
   int32_t y_;
   TMapCommLevels* levels_;
@@ -134,5 +143,7 @@ class TMapCommNode {
   uint32_t upper_ = 0;
   TMapCommBinding binding_;
   std::vector<TMapCommLink> links_;
+  // The propagation that last queued this node (see SupplyQueue).
+  uint64_t queuedIn_ = 0;
   live::LiveHandle live_{kLiveKind, this};
 };

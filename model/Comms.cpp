@@ -32,14 +32,15 @@ TMapComms::~TMapComms() {
   }
 }
 
-TMapComm* TMapComms::GetItem(int index) const {
-  if (index < 0 || index >= GetCount()) return nullptr;
-  return lines_[size_t(index)].get();
-}
-
 int TMapComms::IndexOf(const TMapComm* line) const {
+  if (!line) return -1;
+  const int hint = line->indexHint_;
+  if (hint >= 0 && hint < GetCount() && lines_[size_t(hint)].get() == line) return hint;
   for (size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].get() == line) return int(i);
+    if (lines_[i].get() == line) {
+      line->indexHint_ = int(i);
+      return int(i);
+    }
   return -1;
 }
 
@@ -58,6 +59,7 @@ std::unique_ptr<TMapComm> TMapComms::Make() {
 
 int TMapComms::Add() {
   lines_.push_back(Make());
+  lines_.back()->indexHint_ = GetCount() - 1;
   return GetCount() - 1;
 }
 

@@ -27,7 +27,9 @@ class TMapComms {
   TMapComms(const TMapComms&) = delete;
   TMapComms& operator=(const TMapComms&) = delete;
 
-  TMapComm* GetItem(int index) const;
+  TMapComm* GetItem(int index) const {
+    return index < 0 || index >= GetCount() ? nullptr : lines_[size_t(index)].get();
+  }
   int GetCount() const { return static_cast<int>(lines_.size()); }
   int IndexOf(const TMapComm* line) const;
   // Index of this level in its list and of the line in this level; -1 where absent.

@@ -15,14 +15,14 @@ TMapObjects::TMapObjects(TMapDocument* document, TMapPage* page) : document_(doc
 
 TMapObjects::~TMapObjects() {
   // Fix the bindings up only while the page still lists this layer: a page that
-  // goes away drops its levels and layers first.
-  bool listed = page_ && page_->IndexOfLayer(this) >= 0;
-  while (!objects_.empty()) {
-    if (listed)
-      Delete(0);
-    else
-      Remove(0);
-  }
+  // goes away drops its levels and layers first. Deleting the objects one by one
+  // from the first would unbind every node bound to one of them, and nothing else.
+  const int layer = page_ ? page_->IndexOfLayer(this) : -1;
+  if (layer >= 0 && !objects_.empty()) page_->UnbindObjects(layer, GetCount());
+  drawn_.clear();
+  // From the first, in one pass.
+  for (auto& o : objects_) o.reset();
+  objects_.clear();
 }
 
 TMapObject* TMapObjects::GetItem(int index) const {

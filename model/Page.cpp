@@ -107,6 +107,10 @@ void TMapPage::RemapObjectBindings(int layer, int oldIndex, int newIndex, int fr
   if (levels_) levels_->RemapObjectBindings(layer, oldIndex, newIndex, from, to, delta);
 }
 
+void TMapPage::UnbindObjects(int layer, int count) {
+  if (levels_) levels_->UnbindObjects(layer, count);
+}
+
 void TMapPage::SetWindow(std::weak_ptr<TPageWindow> window, int32_t top, int32_t left, int32_t width,
                          int32_t height) {
   window_ = std::move(window);

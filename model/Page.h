@@ -62,6 +62,8 @@ class TMapPage {
   TMapCommLevels* CommLevels() const { return levels_.get(); }
   // Layers call this before they change their object list.
   void RemapObjectBindings(int layer, int oldIndex, int newIndex, int from, int to, int delta);
+  // Every node bound to object 0..count-1 of the layer is bound to nothing.
+  void UnbindObjects(int layer, int count);
 
   void SetBackColor(gdi::COLORREF color) { background_.lbColor = color; }
   gdi::COLORREF GetBackColor() const { return background_.lbColor; }

@@ -56,7 +56,8 @@ void TMapCommNode::Spread(SupplyQueue& queue, TMapCommNode& node) {
       }
     }
   }
-  if (!line || !node.Has(commflag::Passes) || !pass) return;
+  if (!line || !node.Has(commflag::Passes) || !pass || queue.PassedAlong(line)) return;
+  queue.SetPassedAlong(line);
   for (int k = 0; k < line->GetNodeCount(); ++k) {
     TMapCommNode* other = line->GetNode(k);
     if (other == &node || !other->Has(commflag::Passes) || queue.Contains(other)) continue;

@@ -138,6 +138,53 @@ TEST(CommLine, DeleteNodeReindexesEveryLevel) {
   EXPECT_EQ(LinksOf(*holder->GetNode(1)), (Links{{0, 0, 1, 0}, {0, 0, 2, 0}, {0, 0, 3, 0}, {0, 1, 3, 0}}));
 }
 
+// Appending a node drops every link that names it, however the link came to
+// name it: held from the start, moved there by re-indexing, or rewritten in place.
+TEST(CommLine, AppendingDropsLinksThatNameTheNewNode) {
+  enum How { Held, Reindexed, Rewritten };
+  for (How how : {Held, Reindexed, Rewritten}) {
+    SCOPED_TRACE(int(how));
+    CommWorld w;
+    w.EnsureLevel(0).AutoConnect = 0;
+    TMapComm* a = AddLine(w.Level(0), {{0, 0}, {10, 0}});
+    TMapComm* holder = AddLine(w.Level(0), {{100, 100}});
+    TMapCommNode& n = *holder->GetNode(0);
+    n.AddLink(0, 0, 0, 0);
+    a->AddNode(20, 0);  // asks once, so the links are indexed from here on
+    if (how == Held) n.AddLink(0, 0, 3, 0);
+    if (how == Reindexed) {
+      n.AddLink(0, 0, 3, 0);
+      a->InsertNode(0, -10, 0);  // (0, 0, 3) now names node 4, the next to come
+    }
+    if (how == Rewritten) {
+      n.AddLink(0, 0, 0, 0);
+      n.GetLink(1)->Node = 3;
+    }
+    const Links before = LinksOf(n);
+    const int next = a->GetNodeCount();
+    a->AddNode(30, 0);
+    Links expected;
+    for (const TMapCommLink& l : before)
+      if (!(l.Level == 0 && l.Line == 0 && l.Node == next)) expected.push_back(l);
+    EXPECT_EQ(expected.size(), before.size() - 1);
+    EXPECT_EQ(LinksOf(n), expected);
+  }
+}
+
+TEST(CommLine, AutoConnectLinksInListOrderWhateverThePlacingOrder) {
+  CommWorld w;
+  TMapComms& level = w.EnsureLevel(0);
+  TMapComm* first = level.GetItem(level.Add());
+  TMapComm* second = level.GetItem(level.Add());
+  second->AddNode(0, 0);
+  second->AddNode(50, 50);
+  first->AddNode(50, 50);
+  first->AddNode(0, 100);
+  TMapComm* third = AddLine(w.EnsureLevel(1), {{50, 50}, {100, 0}});
+  EXPECT_EQ(LinksOf(*third->GetNode(0)), (Links{{0, 0, 0, 0}, {0, 1, 1, 0}}));
+  EXPECT_EQ(LinksOf(*first->GetNode(0)), (Links{{0, 1, 1, 0}, {1, 0, 0, 0}}));
+}
+
 TEST(CommLine, TextIdAndNodeAddress) {
   CommWorld w;
   w.EnsureLevel(1);
