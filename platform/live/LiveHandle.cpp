@@ -1,22 +1,45 @@
 #include "platform/live/LiveHandle.h"
 
 #include <mutex>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 namespace live {
 namespace {
 
 struct Entry {
-  void* object;
-  Kind kind;
+  void* object = nullptr;
+  Kind kind = kinds::None;
+};
+
+// Handles are handed out in rising order and objects of one document die
+// together, so the table is a directory of fixed pages of entries indexed by
+// the handle itself: registering is a store, a page goes once every handle on
+// it has been made and released, and the directory keeps one pointer per page
+// of handles ever made.
+constexpr uint32_t kPageBits = 12;
+constexpr uint32_t kPageSize = 1u << kPageBits;
+
+struct Page {
+  Entry entries[kPageSize];
+  uint32_t live = 0;      // entries in use
+  uint32_t released = 0;  // entries made and gone again
 };
 
 // The HTTP server's threads never touch engine objects, but the table is cheap
 // enough to lock, which keeps it safe if a helper thread ever resolves a handle.
 struct Table {
   std::mutex lock;
-  std::unordered_map<uint32_t, Entry> entries;
+  std::vector<std::unique_ptr<Page>> pages;
+  size_t count = 0;
   uint32_t next = 1;
+
+  Entry* find(uint32_t handle) {
+    const size_t p = handle >> kPageBits;
+    if (p >= pages.size() || !pages[p]) return nullptr;
+    Entry& e = pages[p]->entries[handle & (kPageSize - 1)];
+    return e.kind == kinds::None && !e.object ? nullptr : &e;
+  }
 };
 
 Table& table() {
@@ -32,41 +55,55 @@ LiveHandle::LiveHandle(Kind kind, void* object) : kind_(kind) {
   handle_ = t.next;
   // 0 means "no object"; after 2^32 - 1 objects the counter would wrap and reuse,
   // so it sticks at the last value and new objects share no live handle.
-  if (t.next != 0xFFFFFFFFu) {
-    ++t.next;
-    t.entries.emplace(handle_, Entry{object, kind});
-  } else {
+  if (t.next == 0xFFFFFFFFu) {
     handle_ = 0;
+    return;
   }
+  ++t.next;
+  const size_t p = handle_ >> kPageBits;
+  if (p >= t.pages.size()) t.pages.resize(p + 1);
+  if (!t.pages[p]) t.pages[p] = std::make_unique<Page>();
+  Page& page = *t.pages[p];
+  page.entries[handle_ & (kPageSize - 1)] = Entry{object, kind};
+  ++page.live;
+  ++t.count;
 }
 
 LiveHandle::~LiveHandle() {
   if (handle_ == 0) return;
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
-  t.entries.erase(handle_);
+  const size_t p = handle_ >> kPageBits;
+  Page& page = *t.pages[p];
+  page.entries[handle_ & (kPageSize - 1)] = Entry{};
+  --page.live;
+  --t.count;
+  ++page.released;
+  // Handle 0 is never made, so the first page has one entry less to see go.
+  const uint32_t onPage = p == 0 ? kPageSize - 1 : kPageSize;
+  if (page.live == 0 && page.released == onPage) t.pages[p].reset();
 }
 
 void* resolve(uint32_t handle, Kind kind) {
   if (handle == 0) return nullptr;
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.entries.find(handle);
-  if (it == t.entries.end() || it->second.kind != kind) return nullptr;
-  return it->second.object;
+  const Entry* e = t.find(handle);
+  if (!e || e->kind != kind) return nullptr;
+  return e->object;
 }
 
 Kind kindOf(uint32_t handle) {
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
-  auto it = t.entries.find(handle);
-  return it == t.entries.end() ? kinds::None : it->second.kind;
+  const Entry* e = t.find(handle);
+  return e ? e->kind : kinds::None;
 }
 
 size_t liveCount() {
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
-  return t.entries.size();
+  return t.count;
 }
 
 }  // namespace live
