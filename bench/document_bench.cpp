@@ -5,6 +5,7 @@
 //
 //   build/normal/bench/document_bench                    all rows
 //   build/normal/bench/document_bench --benchmark_filter=Draw
+//   VT_BENCH_KEEP=1 ... keeps the generated files in /dev/shm
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -662,6 +663,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  RemoveFiles();
+  // VT_BENCH_KEEP=1 keeps the generated files for profiling a fresh load:
+  //   perf record document_bench --child load <file>
+  if (!qEnvironmentVariableIsSet("VT_BENCH_KEEP")) RemoveFiles();
   return 0;
 }
