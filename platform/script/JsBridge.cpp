@@ -45,6 +45,22 @@ std::u16string keyText(duk_context* ctx, duk_idx_t idx) {
   return s ? JsToUtf16(std::string_view(s, n)) : std::u16string();
 }
 
+bool isConversionProbe(std::u16string_view name) {
+  return name == u"toString" || name == u"valueOf" || name == u"toJSON" || name == u"toLocaleString";
+}
+
+// JScript's own error for a name the object does not have.
+constexpr int32_t kUnsupportedNumber = static_cast<int32_t>(0x800A01B6);
+constexpr const char* kUnsupportedText = "Object doesn't support this property or method";
+
+void pushUnsupported(duk_context* ctx) {
+  pushPlainError(ctx, kUnsupportedText);
+  duk_push_string(ctx, kUnsupportedText);
+  duk_put_prop_string(ctx, -2, "description");
+  duk_push_int(ctx, kUnsupportedNumber);
+  duk_put_prop_string(ctx, -2, "number");
+}
+
 // The traps run C++ with objects that have destructors; Duktape unwinds by
 // longjmp. So each trap's body returns -1 with the error pushed, and the
 // throw happens in a frame that holds nothing.
@@ -136,10 +152,14 @@ duk_ret_t getBody(duk_context* ctx) {
   std::u16string name = keyText(ctx, 1);
   DISPID id = DISPID_UNKNOWN;
   if (FAILED(getIDOfName(d, name, id))) {
-    // Unknown names read as undefined, so conversions that probe for
-    // toString or valueOf fall through to the script's own rules.
-    duk_push_undefined(ctx);
-    return 1;
+    // Conversions probe for these; they fall through to the script's own
+    // rules. Any other unknown name is an error, as in JScript.
+    if (isConversionProbe(name)) {
+      duk_push_undefined(ctx);
+      return 1;
+    }
+    pushUnsupported(ctx);
+    return -1;
   }
   Variant result;
   ExcepInfo ex;
@@ -186,6 +206,10 @@ duk_ret_t setBody(duk_context* ctx) {
     unsigned argErr = 0;
     hr = d->Invoke(id, Guid{}, 0, DISPATCH_PROPERTYPUT, &p, nullptr, &ex, &argErr);
   }
+  if (hr == DISP_E_UNKNOWNNAME) {
+    pushUnsupported(ctx);
+    return -1;
+  }
   if (FAILED(hr)) {
     pushComError(ctx, hr, ex, name);
     return -1;
@@ -217,6 +241,31 @@ void pushString(duk_context* ctx, std::u16string_view s) {
   duk_push_lstring(ctx, bytes.data(), bytes.size());
 }
 
+// JScript errors carry `description` (the message) and `number` (0 for a
+// plain Error, the engine's code for the kinds it raises itself). Both are
+// inherited accessors; a script that assigns one gets a plain own field.
+constexpr const char* kErrorFields = R"JS((function () {
+  function own(o, k, v) {
+    Object.defineProperty(o, k, {value: v, writable: true, enumerable: true, configurable: true});
+  }
+  function field(proto, key, get) {
+    Object.defineProperty(proto, key, {
+      get: get, set: function (v) { own(this, key, v); }, enumerable: false, configurable: true});
+  }
+  field(Error.prototype, 'description', function () { return this.message; });
+  var codes = [[Error, 0], [TypeError, -2146823281], [ReferenceError, -2146823279],
+               [SyntaxError, -2146827286], [RangeError, -2146823259], [URIError, -2146823264],
+               [EvalError, -2146823282]];
+  for (var i = 0; i < codes.length; ++i) {
+    (function (n) { field(codes[i][0].prototype, 'number', function () { return n; }); })(codes[i][1]);
+  }
+})())JS";
+
+void installErrorFields(duk_context* ctx) {
+  if (duk_peval_string(ctx, kErrorFields) != 0) std::fprintf(stderr, "script engine: %s\n", duk_safe_to_string(ctx, -1));
+  duk_pop(ctx);
+}
+
 }  // namespace
 
 void installBridge(duk_context* ctx) {
@@ -230,6 +279,7 @@ void installBridge(duk_context* ctx) {
   duk_put_prop_string(ctx, -2, "has");
   duk_put_prop_string(ctx, -2, kHandlerKey);
   duk_pop(ctx);
+  installErrorFields(ctx);
 }
 
 void pushPlainError(duk_context* ctx, const char* utf8) {

@@ -110,6 +110,7 @@ struct ScriptEngine::Impl {
   std::vector<std::string> chunks;  // code as added, for the error's Text
   ScriptError error;
   std::function<void(const ScriptError&)> handler;
+  bool deleted = false;  // the engine was deleted while a call ran
 
   ~Impl() { drop(); }
 
@@ -165,7 +166,7 @@ struct ScriptEngine::Impl {
 
   void report(ScriptError e) {
     error = std::move(e);
-    if (handler) {
+    if (handler && !deleted) {
       auto h = handler;  // the handler may replace itself
       ScriptError copy = error;
       h(copy);
@@ -190,8 +191,13 @@ struct ScriptEngine::Impl {
   }
 };
 
-ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {}
-ScriptEngine::~ScriptEngine() = default;
+ScriptEngine::ScriptEngine() : impl_(std::make_shared<Impl>()) {}
+
+ScriptEngine::~ScriptEngine() {
+  impl_->deleted = true;
+  impl_->handler = nullptr;
+  impl_->drop();
+}
 
 bool ScriptEngine::SetLanguage(const std::string& name) {
   const char* canonical = sameName(name, kJScript) ? kJScript : sameName(name, kVBScript) ? kVBScript : nullptr;
@@ -213,22 +219,24 @@ void ScriptEngine::SetTimeout(int32_t ms) {
 int32_t ScriptEngine::Timeout() const { return impl_->timeout; }
 
 bool ScriptEngine::AddCode(const std::string& code) {
-  if (!impl_->jscript()) return impl_->unavailable();
-  if (!impl_->runtime()) return impl_->reportText(E_OUTOFMEMORY, "Out of memory"), false;
-  std::shared_ptr<js::Runtime> rt = impl_->rt;  // outlives a reset by the code itself
+  std::shared_ptr<Impl> keep = impl_;  // the code may delete this engine
+  Impl& m = *keep;
+  if (!m.jscript()) return m.unavailable();
+  if (!m.runtime()) return m.reportText(E_OUTOFMEMORY, "Out of memory"), false;
+  std::shared_ptr<js::Runtime> rt = m.rt;  // outlives a reset by the code itself
   js::RunScope run(*rt);
   duk_context* ctx = rt->ctx;
-  std::string file = kChunkPrefix + std::to_string(impl_->chunks.size());
-  impl_->chunks.push_back(code);
+  std::string file = kChunkPrefix + std::to_string(m.chunks.size());
+  m.chunks.push_back(code);
   std::string utf8 = text::Cp1251ToUtf8(code);
   duk_push_string(ctx, file.c_str());
   if (duk_pcompile_lstring_filename(ctx, 0, utf8.data(), utf8.size()) != 0) {
-    impl_->report(impl_->errorFromTop(ctx, true));
+    m.report(m.errorFromTop(ctx, true));
     duk_pop(ctx);
     return false;
   }
   duk_int_t rc = duk_pcall(ctx, 0);
-  if (rc != 0) impl_->report(impl_->errorFromTop(ctx, false));
+  if (rc != 0) m.report(m.errorFromTop(ctx, false));
   duk_pop(ctx);
   return rc == 0;
 }
@@ -253,13 +261,15 @@ bool ScriptEngine::AddObject(const std::string& name, IDispatch* object) {
 }
 
 Variant ScriptEngine::Run(const std::string& name, const std::vector<Variant>& args) {
-  if (!impl_->jscript()) return impl_->unavailable(), Variant();
-  if (!impl_->runtime()) return Variant();
-  std::shared_ptr<js::Runtime> rt = impl_->rt;
+  std::shared_ptr<Impl> keep = impl_;
+  Impl& m = *keep;
+  if (!m.jscript()) return m.unavailable(), Variant();
+  if (!m.runtime()) return Variant();
+  std::shared_ptr<js::Runtime> rt = m.rt;
   js::RunScope run(*rt);
   duk_context* ctx = rt->ctx;
   if (!duk_check_stack(ctx, static_cast<duk_idx_t>(args.size()) + 8)) {
-    impl_->reportText(E_OUTOFMEMORY, "Out of memory");
+    m.reportText(E_OUTOFMEMORY, "Out of memory");
     return Variant();
   }
   duk_idx_t base = duk_get_top(ctx);
@@ -268,29 +278,31 @@ Variant ScriptEngine::Run(const std::string& name, const std::vector<Variant>& a
   duk_push_lstring(ctx, key.data(), key.size());
   if (js::safeGetProp(ctx) != 0 || !duk_is_callable(ctx, -1)) {
     duk_set_top(ctx, base);
-    impl_->reportText(DISP_E_UNKNOWNNAME, "The function '" + name + "' is not defined");
+    m.reportText(DISP_E_UNKNOWNNAME, "The function '" + name + "' is not defined");
     return Variant();
   }
   for (const Variant& a : args) js::pushVariant(ctx, a);
   duk_int_t rc = duk_pcall(ctx, static_cast<duk_idx_t>(args.size()));
   Variant result;
-  if (rc != 0) impl_->report(impl_->errorFromTop(ctx, false));
+  if (rc != 0) m.report(m.errorFromTop(ctx, false));
   else result = js::toVariant(ctx, -1);
   duk_set_top(ctx, base);
   return result;
 }
 
 Variant ScriptEngine::Eval(const std::string& expression) {
-  if (!impl_->jscript()) return impl_->unavailable(), Variant();
-  if (!impl_->runtime()) return Variant();
-  std::shared_ptr<js::Runtime> rt = impl_->rt;
+  std::shared_ptr<Impl> keep = impl_;
+  Impl& m = *keep;
+  if (!m.jscript()) return m.unavailable(), Variant();
+  if (!m.runtime()) return Variant();
+  std::shared_ptr<js::Runtime> rt = m.rt;
   js::RunScope run(*rt);
   duk_context* ctx = rt->ctx;
   duk_idx_t base = duk_get_top(ctx);
   std::string utf8 = text::Cp1251ToUtf8(expression);
   duk_int_t rc = duk_peval_lstring(ctx, utf8.data(), utf8.size());
   Variant result;
-  if (rc != 0) impl_->report(impl_->errorFromTop(ctx, false));
+  if (rc != 0) m.report(m.errorFromTop(ctx, false));
   else result = js::toVariant(ctx, -1);
   duk_set_top(ctx, base);
   return result;

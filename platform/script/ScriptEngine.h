@@ -60,7 +60,10 @@ class ScriptEngine {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Shared with every call in progress, so deleting the engine from inside
+  // one of its own calls (a script's modal box that closes the program)
+  // leaves the call a live engine to finish on; it then reports nothing.
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace script

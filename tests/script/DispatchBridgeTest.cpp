@@ -45,7 +45,6 @@ TEST_F(DispatchBridgeTest, PropertiesMethodsAndIndexedProperties) {
   EXPECT_TRUE(eval("town.Item(4)") == Variant::i4(40));
   EXPECT_TRUE(eval("var m = town.Add; m(1, 1.5)") == Variant::r8(2.5));
   EXPECT_TRUE(eval("('Count' in town) + ',' + ('Nope' in town)") == Variant::bstr(u"true,false"));
-  EXPECT_TRUE(eval("typeof town.Nope") == Variant::bstr(u"undefined"));
   // No default value: converting the object to text is a script error.
   EXPECT_TRUE(eval("var r; try { r = '' + town; } catch (e) { r = 'none'; } r") == Variant::bstr(u"none"));
   EXPECT_TRUE(reported.empty());
@@ -107,10 +106,39 @@ TEST_F(DispatchBridgeTest, MemberErrorsBecomeScriptErrorsWithTheirDescription) {
     HRESULT number;
   };
   for (const Case& c : {Case{"town.Add(1)", DISP_E_BADPARAMCOUNT}, Case{"town.Add('x', 1)", DISP_E_TYPEMISMATCH},
-                        Case{"town.Street = 1", DISP_E_MEMBERNOTFOUND}, Case{"town.Nope = 1", DISP_E_UNKNOWNNAME}}) {
+                        Case{"town.Street = 1", DISP_E_MEMBERNOTFOUND}, Case{"town.Nope = 1", HRESULT(0x800A01B6)}}) {
     EXPECT_TRUE(eval(std::string("var n; try { ") + c.call + "; } catch (e) { n = e.number; } n") == Variant::i4(c.number))
         << c.call;
   }
+}
+
+TEST_F(DispatchBridgeTest, UnknownMembersAreErrorsExceptConversionProbes) {
+  struct Case {
+    const char* expr;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {"typeof town.Nope", u"error"},
+      {"town.Nope", u"error"},
+      {"town.Nope()", u"error"},
+      {"town.Nope = 1", u"error"},
+      {"typeof town.toString", u"undefined"},
+      {"typeof town.valueOf", u"undefined"},
+      {"typeof town.Count", u"number"},
+  };
+  for (const Case& c : cases) {
+    std::string code = std::string("var r; try { r = ") + c.expr + "; } catch (e) { r = 'error'; } r";
+    EXPECT_TRUE(eval(code) == Variant::bstr(c.expected)) << c.expr;
+  }
+  EXPECT_TRUE(eval("var d; try { town.Nope; } catch (e) { d = e.description + '|' + e.number + '|' + e.message; } d") ==
+              Variant::bstr(u"Object doesn't support this property or method|-2146827850|"
+                            u"Object doesn't support this property or method"));
+  EXPECT_TRUE(reported.empty());
+  ASSERT_TRUE(engine->AddCode("function f() {\r\n  return town.Nope;\r\n}"));
+  engine->Run("f", {});
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].description, "Object doesn't support this property or method");
+  EXPECT_EQ(reported[0].line, 2);
 }
 
 TEST_F(DispatchBridgeTest, CyrillicTextReachesTheObjectAsUtf16) {
@@ -173,6 +201,20 @@ TEST_F(DispatchBridgeTest, AResetFromInsideARunLetsTheRunFinishFirst) {
   t->onHook = nullptr;
   EXPECT_TRUE(eval("typeof town") == Variant::bstr(u"undefined"));
   EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(DispatchBridgeTest, DeletingTheEngineInsideItsOwnCallIsSafe) {
+  // A modal box in the script closes the program, which frees the engine;
+  // the script then fails. The call finishes on the kept engine and reports
+  // to nobody.
+  ASSERT_TRUE(engine->AddCode("function f() {\r\n  town.Hook();\r\n  null.x;\r\n}"));
+  t->onHook = [this] { engine.reset(); };
+  ScriptEngine* raw = engine.get();
+  EXPECT_TRUE(raw->Run("f", {}) == Variant());
+  EXPECT_EQ(engine, nullptr);
+  EXPECT_TRUE(reported.empty());
+  t->onHook = nullptr;
+  EXPECT_EQ(t->refCount(), 1u);
 }
 
 TEST_F(DispatchBridgeTest, CallbacksOutlivingTheEngineAnswerUnexpected) {

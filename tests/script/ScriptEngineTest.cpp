@@ -114,6 +114,33 @@ TEST_F(ScriptEngineTest, ResetForgetsCodeAndObjects) {
   EXPECT_EQ(reported.size(), 1u);
 }
 
+TEST_F(ScriptEngineTest, NativeErrorsCarryDescriptionAndNumber) {
+  struct Case {
+    const char* body;
+    const char16_t* expected;  // description|number
+  };
+  // "same": the description is the message.
+  const Case cases[] = {
+      {"null.x", u"same|-2146823281"},
+      {"undefinedName + 1", u"same|-2146823279"},
+      {"eval('var = ;')", u"same|-2146827286"},
+      {"throw new Error('plain')", u"same|0"},
+      {"throw new RangeError('r')", u"same|-2146823259"},
+      {"var e = new Error('a'); e.description = 'b'; e.number = 7; throw e", u"b|7"},
+  };
+  for (const Case& c : cases) {
+    std::string code = std::string("(function () { try { ") + c.body +
+                       "; } catch (e) { return (e.description === e.message ? 'same' : e.description) + '|' + "
+                       "e.number; } })()";
+    EXPECT_TRUE(engine.Eval(code) == Variant::bstr(c.expected)) << c.body;
+  }
+  // Uncaught: the error object's number reaches the host.
+  ASSERT_TRUE(engine.AddCode("function f() { null.x; }"));
+  engine.Run("f", {});
+  EXPECT_EQ(engine.LastError().number, -2146823281);
+  EXPECT_FALSE(engine.LastError().description.empty());
+}
+
 TEST_F(ScriptEngineTest, CyrillicCodeArrivesAsUtf16) {
   ASSERT_TRUE(engine.AddCode(text::Utf8ToCp1251("function greet(who) { return 'Привет, ' + who + '!'; }")));
   EXPECT_TRUE(engine.Run("greet", {Variant::bstr(u"Ёжик")}) == Variant::bstr(u"Привет, Ёжик!"));
