@@ -241,6 +241,19 @@ bool ScriptEngine::AddCode(const std::string& code) {
   return rc == 0;
 }
 
+bool ScriptEngine::CheckSyntax(const std::string& code) {
+  std::shared_ptr<Impl> keep = impl_;
+  Impl& m = *keep;
+  if (!m.jscript()) return true;
+  if (!m.runtime()) return false;
+  duk_context* ctx = m.rt->ctx;
+  std::string utf8 = text::Cp1251ToUtf8(code);
+  duk_push_string(ctx, "check");
+  bool ok = duk_pcompile_lstring_filename(ctx, 0, utf8.data(), utf8.size()) == 0;
+  duk_pop(ctx);
+  return ok;
+}
+
 bool ScriptEngine::AddObject(const std::string& name, IDispatch* object) {
   if (!impl_->jscript()) return impl_->unavailable();
   js::Runtime* rt = impl_->runtime();

@@ -44,6 +44,9 @@ class ScriptEngine {
 
   // Runs the code's global part; its functions and variables stay.
   bool AddCode(const std::string& code);
+  // Whether the code would compile, without running it or reporting
+  // anything (true for a language without a syntax check here).
+  bool CheckSyntax(const std::string& code);
   // A global of that name for the scripts (the engine holds a reference).
   bool AddObject(const std::string& name, com::IDispatch* object);
   // Calls a global function; arguments left to right.

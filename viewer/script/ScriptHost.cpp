@@ -1,0 +1,322 @@
+#include "viewer/script/ScriptHost.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+#include "ActiveX/Guids.h"
+#include "model/ScriptData.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/live/LiveHandle.h"
+#include "platform/text/Cp1251.h"
+#include "platform/ui/MessageService.h"
+#include "viewer/script/ScriptDebug.h"
+#include "viewer/script/ScriptMenus.h"
+#include "viewer/script/ScriptObjects.h"
+#include "viewer/script/ScriptSource.h"
+
+namespace viewer {
+
+using namespace com;
+
+namespace {
+
+TScriptHost* g_current = nullptr;
+
+// DISPIDs of the control's events.
+constexpr DISPID kOnMouseDown = 3;
+constexpr DISPID kOnMapObjectClick = 4;
+constexpr DISPID kOnCommObjectClick = 5;
+
+IDispatch* dispatchArg(const Variant& v) {
+  const Variant& d = v.deref();
+  return d.vt() == VT_DISPATCH ? d.dispatchVal() : nullptr;
+}
+
+int32_t intArg(const Variant& v) {
+  int32_t n = 0;
+  v.deref().toI4(n);
+  return n;
+}
+
+// Takes the control's events to the host.
+class MapEventsSink final : public ComObject<MapEventsSink, IDispatch> {
+ public:
+  MapEventsSink(IUnknown* outer, TScriptHost* host) : ComObject(outer), host_(host) {}
+  void* queryExtra(const IID& iid) {
+    return iid == tvrx::guids::DIID_ITovVelmoraXEvents ? static_cast<IDispatch*>(this) : nullptr;
+  }
+  void detach() { host_ = nullptr; }
+  HRESULT GetTypeInfoCount(unsigned* n) override { return n ? (*n = 0, S_OK) : E_POINTER; }
+  HRESULT GetTypeInfo(unsigned, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(const IID&, const Bstr*, unsigned, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID id, const IID&, LCID, uint16_t, DispParams* p, Variant*, ExcepInfo*, unsigned*) override {
+    if (!host_ || !p) return S_OK;
+    // rgvarg holds the last argument first.
+    auto arg = [&](unsigned i) -> const Variant& { return p->rgvarg[p->cArgs - 1 - i]; };
+    if (id == kOnMouseDown && p->cArgs == 3) host_->MapClick(dispatchArg(arg(0)), intArg(arg(1)), intArg(arg(2)));
+    else if (id == kOnMapObjectClick && p->cArgs == 2) host_->MapObjectSelect(dispatchArg(arg(0)), dispatchArg(arg(1)));
+    else if (id == kOnCommObjectClick && p->cArgs == 2) host_->CommObjectSelect(dispatchArg(arg(0)), dispatchArg(arg(1)));
+    return S_OK;
+  }
+
+ private:
+  TScriptHost* host_;
+};
+
+void showScriptError(const std::string& description) {
+  // Caption "Ошибка выполнения скрипта", information icon, OK.
+  ui::ShowMessage(text::Utf8ToCp1251("Во время выполнения скрипта обнаружена ошибка:\r\n") + description);
+}
+
+}  // namespace
+
+// Counts calls into the engine; the outermost one frees engines that were
+// replaced meanwhile.
+class CallScope {
+ public:
+  explicit CallScope(TScriptHost& h) : h_(h) { ++h_.depth_; }
+  ~CallScope() {
+    if (--h_.depth_ == 0) h_.retired_.clear();
+  }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+ private:
+  TScriptHost& h_;
+};
+
+TScriptHost::TScriptHost(IScriptWindow* window)
+    : window_(window),
+      data_(std::make_unique<TMapScriptData>()),
+      timers_([this](const std::string& name) { RunControlFunction(name); }) {
+  g_current = this;
+}
+
+TScriptHost::~TScriptHost() {
+  if (eventsSink_) static_cast<MapEventsSink*>(static_cast<IDispatch*>(eventsSink_.get()))->detach();
+  if (eventsControl_ && eventsCookie_) {
+    ComPtr<IConnectionPointContainer> c;
+    ComPtr<IConnectionPoint> cp;
+    if (SUCCEEDED(eventsControl_->QueryInterface(IConnectionPointContainer::kIID, c.putVoid())) && c &&
+        SUCCEEDED(c->FindConnectionPoint(tvrx::guids::DIID_ITovVelmoraXEvents, cp.put())) && cp)
+      cp->Unadvise(eventsCookie_);
+  }
+  retireEngine();
+  retired_.clear();
+  if (g_current == this) g_current = nullptr;
+}
+
+TScriptHost* TScriptHost::Current() { return g_current; }
+
+int TScriptHost::LoadFromDocumentFile(const std::string& path) {
+  const uint32_t before = data_->menus->Handle();
+  const uint32_t functionsBefore = data_->functions->Handle();
+  int r = viewer::LoadFromDocumentFile(*data_, path);
+  // A read script part replaces the lists; built menus go with the data
+  // they came from.
+  if (data_->menus->Handle() != before || data_->functions->Handle() != functionsBefore) ClearBuiltMenus();
+  PruneBuiltMenus();
+  return r;
+}
+
+void TScriptHost::retireEngine() {
+  if (!engine_) return;
+  engine_->SetErrorHandler(nullptr);
+  if (depth_ > 0) retired_.push_back(std::move(engine_));
+  engine_.reset();
+}
+
+void TScriptHost::StartScripts(bool debug) {
+  CallScope call(*this);
+  debugMode_ = debug;
+  if (data_->menus->GetCount() > 0) {
+    if (QMenuBar* bar = MainMenu()) BuildMenu(*data_->menus->GetItem(0), *bar, [this](uint32_t h) { ScriptMenuItemClick(h); });
+    installMenuBar();
+  }
+  retireEngine();
+  auto engine = std::make_shared<script::ScriptEngine>();
+  engine_ = engine;
+  engine->Reset();
+  engine->SetErrorHandler([this](const script::ScriptError& e) { ScriptControlError(e); });
+  const int32_t language = data_->functions->language;
+  engine->SetLanguage(LanguageName(language));
+  engine->SetTimeout(-1);
+  for (const auto& f : data_->functions->functions) {
+    if (engine_ != engine) return;  // a script started the scripts anew meanwhile
+    std::string text;
+    if (debug) {
+      text = TraceForDebug(*f, language, [&](const std::string& code) { return engine->CheckSyntax(code); }).text;
+      location_ = f->name;
+    } else {
+      text = SourceText(*f, language);
+    }
+    engine->AddCode(text);
+    location_.clear();
+  }
+  if (engine_ != engine) return;
+  if (ComPtr<IDispatch> app = MakeApplicationObject()) engine->AddObject("window", app.get());
+  ComPtr<IDispatch> doc;
+  if (IDispatch* control = window_ ? window_->MapControl() : nullptr) {
+    Variant v;
+    if (SUCCEEDED(invokeByName(control, u"Document", DISPATCH_PROPERTYGET, {}, &v)) && dispatchArg(v))
+      doc = ComPtr<IDispatch>(dispatchArg(v));
+  }
+  if (doc) engine->AddObject("Document", doc.get());
+  if (debug) {
+    if (ComPtr<IDispatch> dbg = MakeDebugObject()) engine->AddObject("debug", dbg.get());
+  }
+  if (data_->functions->IndexOf("Main") >= 0) run(data_->functions.get(), "Main", {});
+}
+
+void TScriptHost::StopScripts() { retireEngine(); }
+
+TMapFunctions* TScriptHost::controlFunctions() const {
+  IDispatch* control = window_ ? window_->MapControl() : nullptr;
+  if (!control) return nullptr;
+  Variant doc;
+  if (FAILED(invokeByName(control, u"Document", DISPATCH_PROPERTYGET, {}, &doc)) || !dispatchArg(doc)) return nullptr;
+  Variant handle;
+  if (FAILED(invokeByName(dispatchArg(doc), u"ScriptData", DISPATCH_PROPERTYGET, {}, &handle))) return nullptr;
+  auto* data = live::resolve<TMapScriptData>(static_cast<uint32_t>(intArg(handle)));
+  return data ? data->functions.get() : nullptr;
+}
+
+void TScriptHost::run(const TMapFunctions* list, const std::string& name, const std::vector<Variant>& args) {
+  if (!engine_ || !list || list->IndexOf(name) < 0) return;
+  CallScope call(*this);
+  std::shared_ptr<script::ScriptEngine> engine = engine_;
+  try {
+    engine->Run(name, args);
+  } catch (...) {
+    // The result is discarded and nothing escapes; errors went to the handler.
+  }
+}
+
+void TScriptHost::RunControlFunction(const std::string& name, const std::vector<Variant>& args) {
+  run(controlFunctions(), name, args);
+}
+
+void TScriptHost::RunViewerFunction(const std::string& name, const std::vector<Variant>& args) {
+  run(data_->functions.get(), name, args);
+}
+
+void TScriptHost::MapClick(IDispatch* eventsInfo, int32_t x, int32_t y) {
+  RunControlFunction("Map_Click", {Variant::dispatch(eventsInfo), Variant::i4(x), Variant::i4(y)});
+}
+
+void TScriptHost::MapObjectSelect(IDispatch* eventsInfo, IDispatch* mapObject) {
+  RunControlFunction("MapObject_Select", {Variant::dispatch(mapObject), Variant::dispatch(eventsInfo)});
+}
+
+void TScriptHost::CommObjectSelect(IDispatch* eventsInfo, IDispatch* commObject) {
+  RunControlFunction("CommObject_Select", {Variant::dispatch(commObject), Variant::dispatch(eventsInfo)});
+}
+
+bool TScriptHost::ConnectMapEvents(IDispatch* control) {
+  if (!control || eventsControl_) return false;
+  ComPtr<IConnectionPointContainer> c;
+  ComPtr<IConnectionPoint> cp;
+  if (FAILED(control->QueryInterface(IConnectionPointContainer::kIID, c.putVoid())) || !c ||
+      FAILED(c->FindConnectionPoint(tvrx::guids::DIID_ITovVelmoraXEvents, cp.put())) || !cp)
+    return false;
+  ComPtr<IDispatch> sink;
+  if (FAILED(createObject<MapEventsSink>(nullptr, IID_IDispatch, sink.putVoid(), this))) return false;
+  if (FAILED(cp->Advise(sink.get(), &eventsCookie_))) return false;
+  eventsSink_ = ComPtr<IUnknown>(sink.get());
+  eventsControl_ = ComPtr<IDispatch>(control);
+  return true;
+}
+
+void TScriptHost::ScriptMenuItemClick(uint32_t itemHandle) {
+  auto* item = live::resolve<TMapMenuItem>(itemHandle);
+  if (!item) return;
+  const std::string function = item->Function;  // read at the moment of the click
+  RunControlFunction(function);
+}
+
+void TScriptHost::AddScriptVariable(const std::string& name) {
+  if (!engine_) return;
+  CallScope call(*this);
+  std::shared_ptr<script::ScriptEngine> engine = engine_;
+  engine->AddCode((data_->functions->language == 1 ? "Dim " : "var ") + name);
+}
+
+void TScriptHost::ScriptControlError(const script::ScriptError& e) {
+  if (debugMode_) {
+    RaiseOnErrorOnDebugObjects(e, location_);
+    if (window_ && window_->Window()) window_->Window()->showMinimized();
+    return;
+  }
+  showScriptError(e.description);
+  if (engine_) engine_->ClearError();
+}
+
+QMenuBar* TScriptHost::MainMenu() {
+  if (!mainMenu_) mainMenu_ = new QMenuBar(window_ ? window_->Window() : nullptr);
+  return mainMenu_.data();
+}
+
+QMenu* TScriptHost::PopUpMenu() {
+  if (!popUpMenu_) popUpMenu_ = std::make_unique<QMenu>();
+  return popUpMenu_.get();
+}
+
+void TScriptHost::installMenuBar() {
+  if (window_ && mainMenu_) window_->InstallMenuBar(mainMenu_.data());
+}
+
+bool TScriptHost::SetMainMenu(const std::string& name) {
+  const int32_t i = IndexOfName(*data_->menus, name);
+  if (i < 0) return false;
+  BuildMenu(*data_->menus->GetItem(i), *MainMenu(), [this](uint32_t h) { ScriptMenuItemClick(h); });
+  // Shown at once, also when the document brought no menu of its own.
+  installMenuBar();
+  return true;
+}
+
+bool TScriptHost::SetPopUpMenu(const std::string& name) {
+  const int32_t i = IndexOfName(*data_->menus, name);
+  if (i < 0) return false;
+  BuildMenu(*data_->menus->GetItem(i), *PopUpMenu(), [this](uint32_t h) { ScriptMenuItemClick(h); });
+  return true;
+}
+
+void TScriptHost::PopUp(int32_t x, int32_t y) {
+  lastPopUp_ = x >= 0 && y >= 1 ? QPoint(x, y) : QCursor::pos();
+  PopUpMenu()->popup(lastPopUp_);
+}
+
+namespace {
+
+// Removes actions (at any depth) whose script item is gone.
+void prune(QWidget* menu) {
+  const QList<QAction*> actions = menu->actions();
+  for (QAction* a : actions) {
+    const uint32_t h = ItemHandleOf(*a);
+    if (h != 0 && !live::resolve<TMapMenuItem>(h)) {
+      menu->removeAction(a);
+      if (QMenu* sub = a->menu()) ClearLater(*sub);
+      a->disconnect();
+      a->deleteLater();
+      continue;
+    }
+    if (QMenu* sub = a->menu()) prune(sub);
+  }
+}
+
+}  // namespace
+
+void TScriptHost::PruneBuiltMenus() {
+  if (mainMenu_) prune(mainMenu_.data());
+  if (popUpMenu_) prune(popUpMenu_.get());
+}
+
+void TScriptHost::ClearBuiltMenus() {
+  if (mainMenu_) ClearLater(*mainMenu_);
+  if (popUpMenu_) ClearLater(*popUpMenu_);
+}
+
+}  // namespace viewer

@@ -1,0 +1,68 @@
+#pragma once
+// The viewer's automation objects that scripts reach: the application object
+// ("window"), the timers object, the script-side and host-side debug objects
+// and the three menu classes. They keep no state of their own beyond a live
+// handle (the menu classes); everything acts on the script host and its main
+// window. They are late-bound: scripts and hosts call them by name.
+#include <cstdint>
+#include <string>
+
+#include "platform/com/ComObject.h"
+#include "platform/com/DispatchTable.h"
+#include "platform/com/ErrorInfo.h"
+#include "viewer/script/ScriptGuids.h"
+
+namespace viewer {
+
+// New objects, null when the creation fails.
+com::ComPtr<com::IDispatch> MakeApplicationObject();
+com::ComPtr<com::IDispatch> MakeDebugObject();
+com::ComPtr<com::IDispatch> MakeHostDebugObject();
+com::ComPtr<com::IDispatch> MakeTimersObject();
+// A menus, menu or menu-item object bound to the engine object behind handle
+// (0: null).
+com::ComPtr<com::IDispatch> MakeMenusObject(uint32_t handle);
+com::ComPtr<com::IDispatch> MakeMenuObject(uint32_t handle);
+com::ComPtr<com::IDispatch> MakeMenuItemObject(uint32_t handle);
+
+// The base of these objects: IDispatch answered from the class's table, and
+// work that throws turned into error information of the class.
+template <class Derived, class Interface>
+class ViewerObject : public com::ComObject<Derived, Interface> {
+ public:
+  explicit ViewerObject(com::IUnknown* outer = nullptr) : com::ComObject<Derived, Interface>(outer) {}
+  com::HRESULT GetTypeInfoCount(unsigned* count) override {
+    if (!count) return com::E_POINTER;
+    *count = 0;
+    return com::S_OK;
+  }
+  com::HRESULT GetTypeInfo(unsigned, com::LCID, com::ITypeInfo** out) override {
+    if (out) *out = nullptr;
+    return com::E_NOTIMPL;
+  }
+  com::HRESULT GetIDsOfNames(const com::IID&, const com::Bstr* names, unsigned count, com::LCID,
+                             com::DISPID* ids) override {
+    return Derived::table().idsOfNames(names, count, ids);
+  }
+  com::HRESULT Invoke(com::DISPID id, const com::IID&, com::LCID, uint16_t flags, com::DispParams* params,
+                      com::Variant* result, com::ExcepInfo* excep, unsigned* argErr) override {
+    return Derived::table().invoke(*static_cast<Derived*>(this), id, flags, params, result, excep, argErr);
+  }
+
+ protected:
+  template <class F>
+  com::HRESULT guard(F&& f) noexcept {
+    try {
+      f();
+      return com::S_OK;
+    } catch (const std::exception& e) {
+      com::setError(text::Cp1251ToUtf16(e.what()), text::Cp1251ToUtf16(Derived::kProgId), Interface::kIID);
+      return com::DISP_E_EXCEPTION;
+    } catch (...) {
+      com::setError(com::Bstr(), text::Cp1251ToUtf16(Derived::kProgId), Interface::kIID);
+      return com::DISP_E_EXCEPTION;
+    }
+  }
+};
+
+}  // namespace viewer
