@@ -208,41 +208,129 @@ void BuildNetwork(TMapPage& page, TMapMarks& marks) {
   TMapComm* feed = symbol(0, {950, 820}, "ПС 110/10 «Центральная»");
   feed->GetNode(0)->Flags() |= commflag::Source;
   line({{970, 835}, {970, 620}, {1230, 610}, {1230, 470}}, RGB(200, 0, 0), 4, "Фидер 1");
-  line({{970, 835}, {760, 700}, {600, 560}, {600, 470}}, RGB(200, 0, 0), 4, "Фидер 2");
+  TMapComm* feeder2 = line({{970, 835}, {760, 700}, {600, 560}, {600, 470}}, RGB(200, 0, 0), 4, "Фидер 2");
+  // Two saved states of feeder 2 for the script menu, each shown by its
+  // switch symbol: 0 switched on (as drawn), 1 switched off (no node passes
+  // supply on).
+  feeder2->SetMarkIndex(3);
+  feeder2->States().Save(true);
+  feeder2->SetMarkIndex(4);
+  for (int n = 0; n < feeder2->GetNodeCount(); ++n) feeder2->GetNode(n)->Flags() &= ~commflag::Passes;
+  feeder2->States().Save(true);
+  feeder2->SetStatus(0);
   symbol(1, {1215, 455}, "ТП-1");
   symbol(1, {585, 455}, "ТП-2");
   TMapComm* street = line({{600, 470}, {600, 420}, {900, 420}, {1230, 420}}, RGB(230, 120, 0), 2, "Освещение ул. Ленина");
   (void)street;
   for (int x : {680, 780, 1000, 1120}) symbol(2, {x, 410}, "Фонарь");
+  // Supply runs from the substation over both feeders to the transformers,
+  // and from the second one to the street lights (links within the level).
+  auto link = [&](int fromLine, int fromNode, int toLine, int toNode) {
+    grid->GetItem(fromLine)->GetNode(fromNode)->AddLink(0, toLine, toNode, 0);
+  };
+  link(0, 0, 1, 0);
+  link(0, 0, 2, 0);
+  link(1, 3, 3, 0);
+  link(2, 3, 4, 0);
+  link(4, 0, 5, 0);
+  link(5, 1, 6, 0);
+  link(5, 1, 7, 0);
+  link(5, 2, 8, 0);
+  link(5, 3, 9, 0);
   levels->BuildModel();
+}
+
+// One script function; bodies are written with "\n" and stored with CR LF.
+void Function(TMapScriptData& script, const char* name, const char* params, const char* body) {
+  TMapFunction* f = script.functions->GetItem(script.functions->Add(name));
+  f->parameters = params;
+  std::string text = T(body), stored;
+  for (char c : text) {
+    if (c == '\n') stored += '\r';
+    stored += c;
+  }
+  while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r')) stored.pop_back();
+  f->body = stored;
+}
+
+TMapMenuItem* Item(TMapMenuItem* parent, const char* caption, const char* function) {
+  TMapMenuItem* item = parent->GetItem(parent->Add(T(caption)));
+  item->Function = function;
+  return item;
 }
 
 void BuildScript(TMapScriptData& script) {
   TMapMenu* menu = script.menus->GetItem(script.menus->Add());
-  menu->name = T("Главное меню");
-  TMapMenuItem* map = menu->GetItem(menu->Add(T("Карта")));
-  TMapMenuItem* about = map->GetItem(map->Add(T("О карте")));
-  about->Function = "About";
-  TMapMenuItem* school = map->GetItem(map->Add(T("Показать школу")));
-  school->Function = "ShowSchool";
-  school->ShortCut = "Ctrl+S";
+  menu->name = "Main";
+  TMapMenuItem* map = menu->GetItem(menu->Add(T("&Карта")));
+  Item(map, "Найти школу", "FindSchool");
+  Item(map, "Найти больницу", "FindHospital");
+  TMapMenuItem* grid = menu->GetItem(menu->Add(T("&Сеть")));
+  Item(grid, "Отключить фидер 2", "Feeder2Off");
+  Item(grid, "Включить фидер 2", "Feeder2On");
+  TMapMenuItem* help = menu->GetItem(menu->Add(T("&Справка")));
+  Item(help, "О карте", "About");
 
   script.functions->language = 0;  // JScript
-  TMapFunction* main = script.functions->GetItem(script.functions->Add("Main"));
-  main->body = T("// Вызывается при открытии карты.\nvar opened = true;\n");
-  TMapFunction* aboutFn = script.functions->GetItem(script.functions->Add("About"));
-  aboutFn->body = T("window.ShowForm(\"Справка\");\n");
-  TMapFunction* schoolFn = script.functions->GetItem(script.functions->Add("ShowSchool"));
-  schoolFn->body = T("var page = Document.Pages.Item(0);\n");
-  TMapFunction* click = script.functions->GetItem(script.functions->Add("MapObject_Select"));
-  click->parameters = "MapObject, EventsInfo";
-  click->body = T("var name = MapObject.Name;\n");
+  Function(script, "Main", "",
+           "// Runs when the map opens: both coordinate panels and the scale bar.\n"
+           "window.NavigatorBox = true;\n"
+           "window.ScaleBox = true;");
+  Function(script, "CurrentPage", "",
+           "var pages = Document.Pages;\n"
+           "return pages.Page(pages.CurrentPage);");
+  Function(script, "FindBuilding", "Name",
+           "// The first object of the current page whose name (value 1) is Name.\n"
+           "var map = CurrentPage().Map;\n"
+           "for (var i = 0; i < map.Count; i++) {\n"
+           "  var layer = map.Layer(i);\n"
+           "  for (var j = 0; j < layer.Count; j++) {\n"
+           "    var o = layer.MapObject(j);\n"
+           "    if (o.Params.Value(1) == Name) return o;\n"
+           "  }\n"
+           "}\n"
+           "return null;");
+  Function(script, "ShowBuilding", "Name",
+           "var o = FindBuilding(Name);\n"
+           "if (o == null) {\n"
+           "  window.alert(\"Не найдено: \" + Name);\n"
+           "  return;\n"
+           "}\n"
+           "var page = CurrentPage();\n"
+           "page.SetViewCoord(o.X - 150, o.Y - 100);\n"
+           "window.Paint();\n"
+           "window.alert(Name + \": \" + o.X + \", \" + o.Y);");
+  Function(script, "FindSchool", "", "ShowBuilding(\"Школа №1\");");
+  Function(script, "FindHospital", "", "ShowBuilding(\"Больница\");");
+  Function(script, "SetFeeder2", "State",
+           "// Switches feeder 2 to a saved state, then propagates supply again.\n"
+           "var comms = CurrentPage().Communications;\n"
+           "var level = comms.Layer(0);\n"
+           "for (var i = 0; i < level.Count; i++) {\n"
+           "  var line = level.CommObject(i);\n"
+           "  if (line.Params.Value(1) == \"Фидер 2\") line.State.CurrentState = State;\n"
+           "}\n"
+           "comms.BuildModel();\n"
+           "window.Paint();");
+  Function(script, "Feeder2Off", "", "SetFeeder2(1);");
+  Function(script, "Feeder2On", "", "SetFeeder2(0);");
+  Function(script, "About", "",
+           "window.alert(\"Учебная карта центра города: кварталы, улицы, здания и электросеть 10 кВ.\");");
+  Function(script, "MapObject_Select", "MapObject, EventsInfo",
+           "// Every attribute of the clicked object.\n"
+           "var p = MapObject.Params;\n"
+           "var text = \"\";\n"
+           "for (var i = 0; i < p.Count; i++) {\n"
+           "  var id = p.ID(i);\n"
+           "  text += p.Name(id) + \": \" + p.Value(id) + \"\\r\\n\";\n"
+           "}\n"
+           "window.alert(text);");
 
-  TMapForm* help = script.forms->GetItem(script.forms->Add(T("Справка"), 0));
-  help->Caption = T("О карте");
-  help->Code = T("Учебная карта центра города: кварталы, улицы, здания и электросеть 10 кВ.");
-  help->Width = 360;
-  help->Height = 120;
+  TMapForm* form = script.forms->GetItem(script.forms->Add(T("Справка"), 0));
+  form->Caption = T("О карте");
+  form->Code = T("Учебная карта центра города: кварталы, улицы, здания и электросеть 10 кВ.");
+  form->Width = 360;
+  form->Height = 120;
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include "model/Comm.h"
+#include "model/CommLevels.h"
+#include "model/CommNode.h"
+#include "model/Comms.h"
+#include "tests/viewer_script/HostKit.h"
+
+using namespace hostkit;
+
+namespace {
+
+std::string SamplePath() {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind("/tests/")) + "/examples/sample-town.vtd";
+}
+
+// The bundled sample opened as the viewer opens it.
+struct Sample : HostTest {
+  void SetUp() override { Start(SamplePath()); }
+  QAction* Item(int top, int sub) {
+    QMenuBar* bar = host.MainMenu();
+    EXPECT_GT(bar->actions().size(), top);
+    QMenu* m = bar->actions()[top]->menu();
+    EXPECT_NE(m, nullptr);
+    return m ? m->actions()[sub] : nullptr;
+  }
+  TMapComm* Feeder2() {
+    TMapPage* page = window.view->Document().Pages().GetCurrentPage();
+    TMapComms* level = page->CommLevels()->GetItem(0);
+    for (int i = 0; i < level->GetCount(); ++i)
+      if (level->GetItem(i)->Values().GetValue(1) == T("Фидер 2")) return level->GetItem(i);
+    return nullptr;
+  }
+};
+
+TEST_F(Sample, MainShowsThePanelsAndTheMenuIsBuilt) {
+  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(window.navigator);
+  EXPECT_TRUE(window.scaleBar);
+  QMenuBar* bar = host.MainMenu();
+  ASSERT_EQ(window.main.menuBar(), bar);
+  ASSERT_EQ(bar->actions().size(), 3);
+  EXPECT_EQ(bar->actions()[0]->text(), QString::fromUtf8("&Карта"));
+  EXPECT_EQ(bar->actions()[1]->menu()->actions().size(), 2);
+}
+
+TEST_F(Sample, FindingABuildingMovesTheViewToIt) {
+  Item(0, 0)->trigger();
+  ASSERT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(messages.Messages()[0].rfind(T("Школа №1: "), 0), 0u);
+}
+
+TEST_F(Sample, SwitchingFeederTwoOffAndOnPropagatesSupply) {
+  TMapComm* feeder = Feeder2();
+  ASSERT_NE(feeder, nullptr);
+  ASSERT_GE(feeder->GetNodeCount(), 2);
+  auto supplied = [&] { return (feeder->GetNode(feeder->GetNodeCount() - 1)->Flags() & commflag::Active) != 0; };
+  EXPECT_TRUE(supplied());
+  Item(1, 0)->trigger();
+  EXPECT_EQ(feeder->States().FindCurrent(), 1);
+  EXPECT_FALSE(supplied());
+  Item(1, 1)->trigger();
+  EXPECT_EQ(feeder->States().FindCurrent(), 0);
+  EXPECT_TRUE(supplied());
+  EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(Sample, AboutShowsAMessage) {
+  Item(2, 0)->trigger();
+  ASSERT_EQ(messages.Messages().size(), 1u);
+  EXPECT_NE(messages.Messages()[0].find(T("Учебная карта")), std::string::npos);
+}
+
+TEST_F(Sample, AClickOnABuildingReportsItsAttributes) {
+  ASSERT_TRUE(host.ConnectMapEvents(window.control.get()));
+  window.main.show();
+  // The school, found through the object model, then clicked in the view.
+  host.Engine()->AddCode("var s = FindBuilding('" + T("Школа №1") + "'); var sx = s.X + 20, sy = s.Y + 20;");
+  ASSERT_TRUE(host.Engine()->Eval("CurrentPage().SetViewCoord(sx - 100, sy - 50); 1") == Variant::i4(1));
+  TMapPage* page = window.view->Document().Pages().GetCurrentPage();
+  page->SetScale(100);
+  QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+  ASSERT_EQ(messages.Messages().size(), 1u);
+  EXPECT_NE(messages.Messages()[0].find(T("Школа №1")), std::string::npos) << messages.Messages()[0];
+}
+
+// Scripts against the object model of the loaded document itself.
+TEST_F(Sample, JScriptWalksTheRealObjectModel) {
+  struct Case {
+    const char* code;  // UTF-8
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Document.Pages.Count", "1"},
+      {"CurrentPage().Map.Count", "4"},
+      {"CurrentPage().Map.Layer(2).Params.Value(1)", "Здания"},
+      {"CurrentPage().Map.Layer(2).MapObject(0).Params.Value(1)", "Администрация"},
+      {"var n = 0, m = CurrentPage().Map; for (var i = 0; i < m.Count; i++) n += m.Layer(i).Count; n", ""},
+      {"CurrentPage().Communications.Layer(0).Params.Value(1)", "Электросеть 10 кВ"},
+      {"FindBuilding('Больница').Params.Value(1)", "Больница"},
+      {"var l = CurrentPage().Communications.Layer(0); l.CommObject(1).State.Count", "0"},
+      {"Document.Params.Count", ""},
+  };
+  for (const Case& c : cases) {
+    Variant v = host.Engine()->Eval(T(c.code));
+    Variant text;
+    if (!*c.expected && v.vt() == com::VT_NULL) continue;
+    ASSERT_EQ(v.changeType(com::VT_BSTR, text), com::S_OK) << c.code;
+    if (*c.expected) EXPECT_EQ(text::Utf16ToCp1251(text.bstrVal()), T(c.expected)) << c.code;
+    else EXPECT_FALSE(text.bstrVal().empty()) << c.code;
+  }
+  EXPECT_TRUE(host.Engine()->Eval(T("FindBuilding('Нет такого')")) == Variant::null());
+  // A change through the object model reaches the engine object.
+  host.Engine()->Eval("CurrentPage().Communications.Layer(0).CommObject(1).Color = 255");
+  TMapPage* page = window.view->Document().Pages().GetCurrentPage();
+  EXPECT_EQ(page->CommLevels()->GetItem(0)->GetItem(1)->Color, 255u);
+  for (const std::string& m : messages.Messages()) ADD_FAILURE() << text::Cp1251ToUtf8(m);
+}
+
+}  // namespace
