@@ -45,6 +45,15 @@ std::u16string keyText(duk_context* ctx, duk_idx_t idx) {
   return s ? JsToUtf16(std::string_view(s, n)) : std::u16string();
 }
 
+// The hidden key under which a target keeps the function of one member.
+void pushMethodKey(duk_context* ctx, duk_idx_t nameIdx) {
+  duk_size_t n = 0;
+  const char* s = duk_get_lstring(ctx, nameIdx, &n);
+  std::string key = VT_JS_HIDDEN("m:");
+  key.append(s ? s : "", n);
+  duk_push_lstring(ctx, key.data(), key.size());
+}
+
 bool isConversionProbe(std::u16string_view name) {
   return name == u"toString" || name == u"valueOf" || name == u"toJSON" || name == u"toLocaleString";
 }
@@ -89,18 +98,26 @@ bool checkTime(duk_context* ctx) {
   return true;
 }
 
+duk_ret_t finalizeTarget(duk_context* ctx) {
+  if (IDispatch* d = dispatchOf(ctx, 0)) {
+    duk_push_pointer(ctx, nullptr);
+    duk_put_prop_string(ctx, 0, kDispKey);
+    d->Release();
+  }
+  return 0;
+}
+
 // The function a method read returns: [args...]
 duk_ret_t memberCallBody(duk_context* c) {
   duk_idx_t n = duk_get_top(c);
   if (!checkTime(c)) return -1;
   duk_push_current_function(c);
-  duk_get_prop_string(c, -1, kTargetKey);
   IDispatch* d = dispatchOf(c, -1);
-  duk_get_prop_string(c, -2, kIdKey);
+  duk_get_prop_string(c, -1, kIdKey);
   auto id = static_cast<DISPID>(duk_get_int(c, -1));
-  duk_get_prop_string(c, -3, kNameKey);
+  duk_get_prop_string(c, -2, kNameKey);
   std::u16string name = keyText(c, -1);
-  duk_pop_n(c, 4);
+  duk_pop_n(c, 3);
   if (!d) {
     pushPlainError(c, "The object has been released");
     return -1;
@@ -172,14 +189,26 @@ duk_ret_t getBody(duk_context* ctx) {
     pushComError(ctx, hr, ex, name);
     return -1;
   }
-  // A method, or a property that takes arguments: a function that invokes it.
+  // A method, or a property that takes arguments: a function that invokes it,
+  // kept on the target so a loop that calls it again makes no new one.
+  pushMethodKey(ctx, 1);
+  if (duk_get_prop(ctx, 0)) return 1;
+  duk_pop(ctx);
+  // The function holds the object itself, not the target: no cycle, so the
+  // target still goes as soon as the script drops it.
   duk_push_c_function(ctx, guarded<memberCallBody>, DUK_VARARGS);
-  duk_dup(ctx, 0);
-  duk_put_prop_string(ctx, -2, kTargetKey);
+  d->AddRef();  // released by the function's finalizer
+  duk_push_pointer(ctx, d);
+  duk_put_prop_string(ctx, -2, kDispKey);
+  duk_push_c_function(ctx, finalizeTarget, 1);
+  duk_set_finalizer(ctx, -2);
   duk_push_int(ctx, id);
   duk_put_prop_string(ctx, -2, kIdKey);
   duk_dup(ctx, 1);
   duk_put_prop_string(ctx, -2, kNameKey);
+  pushMethodKey(ctx, 1);
+  duk_dup(ctx, -2);
+  duk_put_prop(ctx, 0);
   return 1;
 }
 
@@ -225,15 +254,6 @@ duk_ret_t hasBody(duk_context* ctx) {
   bool known = d && duk_is_string(ctx, 1) && !duk_is_symbol(ctx, 1) && SUCCEEDED(getIDOfName(d, keyText(ctx, 1), id));
   duk_push_boolean(ctx, known);
   return 1;
-}
-
-duk_ret_t finalizeTarget(duk_context* ctx) {
-  if (IDispatch* d = dispatchOf(ctx, 0)) {
-    duk_push_pointer(ctx, nullptr);
-    duk_put_prop_string(ctx, 0, kDispKey);
-    d->Release();
-  }
-  return 0;
 }
 
 void pushString(duk_context* ctx, std::u16string_view s) {

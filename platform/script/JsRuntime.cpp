@@ -58,11 +58,11 @@ void destroyRuntime(Runtime& rt) {
 }
 
 Runtime* runtimeOf(duk_context* ctx) {
-  duk_push_global_stash(ctx);
-  duk_get_prop_string(ctx, -1, kRuntimeKey);
-  auto* rt = static_cast<Runtime*>(duk_get_pointer(ctx, -1));
-  duk_pop_2(ctx);
-  return rt;
+  // The heap was made with the runtime as its user data: no stash lookup on
+  // every member access.
+  duk_memory_functions funcs{};
+  duk_get_memory_functions(ctx, &funcs);
+  return static_cast<Runtime*>(funcs.udata);
 }
 
 duk_int_t safeGetProp(duk_context* ctx) { return duk_safe_call(ctx, getProp, nullptr, 2, 1); }
