@@ -90,3 +90,21 @@ TEST_F(ScriptDatabaseTest, RowsAndBlobFieldsFromAScript) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_locks = 0;
+
+TEST(AutoObjectLocks, EachObjectHoldsOneModuleLockForItsLife) {
+  velmora::SetAutoObjectLocks({[] { ++g_locks; }, [] { --g_locks; }});
+  {
+    com::ComPtr<com::IDispatch> d, b;
+    velmora::CreateIBDataBase(nullptr, com::IID_IDispatch, d.putVoid());
+    velmora::CreateBlobs(nullptr, com::IID_IDispatch, b.putVoid());
+    EXPECT_EQ(g_locks, 2);
+  }
+  EXPECT_EQ(g_locks, 0);
+  velmora::SetAutoObjectLocks({});
+}
+
+}  // namespace

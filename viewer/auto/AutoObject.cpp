@@ -12,7 +12,12 @@ class TypeInfo final : public com::ComObject<TypeInfo, com::ITypeInfo> {
   const com::InterfaceDesc* desc_;  // static data of the class's table
 };
 
+AutoObjectLocks g_locks;
+
 }  // namespace
+
+void SetAutoObjectLocks(AutoObjectLocks hooks) { g_locks = hooks; }
+AutoObjectLocks AutoObjectLockHooks() { return g_locks; }
 
 com::ComPtr<com::ITypeInfo> makeAutoTypeInfo(const com::InterfaceDesc& desc) {
   com::ComPtr<com::ITypeInfo> p;

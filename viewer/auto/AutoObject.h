@@ -23,6 +23,32 @@ namespace velmora {
 
 com::ComPtr<com::ITypeInfo> makeAutoTypeInfo(const com::InterfaceDesc& desc);
 
+// The viewer's module counts its live objects (an automation start ends when
+// the count drops to 0); it installs these at start. Without them the objects
+// count nowhere (tests).
+struct AutoObjectLocks {
+  void (*lock)() = nullptr;
+  void (*unlock)() = nullptr;
+};
+void SetAutoObjectLocks(AutoObjectLocks hooks);
+AutoObjectLocks AutoObjectLockHooks();
+
+// One module lock for the life of the object it is a member of.
+class AutoObjectLock {
+ public:
+  AutoObjectLock() : hooks_(AutoObjectLockHooks()) {
+    if (hooks_.lock) hooks_.lock();
+  }
+  AutoObjectLock(const AutoObjectLock&) = delete;
+  AutoObjectLock& operator=(const AutoObjectLock&) = delete;
+  ~AutoObjectLock() {
+    if (hooks_.unlock) hooks_.unlock();
+  }
+
+ private:
+  AutoObjectLocks hooks_;  // the pair taken at the lock, so it is the pair released
+};
+
 template <class Derived, class Interface>
 class AutoObject : public com::ComObject<Derived, Interface> {
  public:
@@ -74,6 +100,9 @@ class AutoObject : public com::ComObject<Derived, Interface> {
     }
     return com::DISP_E_EXCEPTION;
   }
+
+ private:
+  AutoObjectLock lock_;
 };
 
 }  // namespace velmora
