@@ -1,3 +1,4 @@
+#include "viewer/blobs/ViewerStore.h"
 #include "viewer/script/ScriptHost.h"
 
 #include <QCursor>
@@ -132,6 +133,8 @@ void TScriptHost::retireEngine() {
 void TScriptHost::StartScripts(bool debug) {
   CallScope call(*this);
   debugMode_ = debug;
+  // Every start begins with an empty blob store: URLs of the last run name nothing.
+  if (TBlobStore* blobs = velmora::ViewerBlobStore()) blobs->Clear();
   if (data_->menus->GetCount() > 0) {
     if (QMenuBar* bar = MainMenu()) BuildMenu(*data_->menus->GetItem(0), *bar, [this](uint32_t h) { ScriptMenuItemClick(h); });
     installMenuBar();

@@ -18,6 +18,9 @@
 #include "platform/live/LiveHandle.h"
 #include "platform/text/Cp1251.h"
 #include "platform/ui/MessageService.h"
+#include "viewer/blobs/TTVRABlobsImpl.h"
+#include "viewer/blobs/ViewerStore.h"
+#include "viewer/db/TTVRAIBDataBaseImpl.h"
 #include "viewer/script/ScriptDebug.h"
 #include "viewer/script/ScriptHost.h"
 #include "viewer/script/ScriptMenus.h"
@@ -151,14 +154,26 @@ class TTVRApplicationImpl final : public ViewerObject<TTVRApplicationImpl, ITVRA
       if (window()) window()->ShowAboutBox();
     });
   }
-  // The database, forms and blob objects are not built into this viewer.
-  HRESULT get_IBDataBase(ComPtr<IDispatch>* v) { return v->reset(), S_OK; }
+  // A new database object at every read; null when it cannot be made.
+  HRESULT get_IBDataBase(ComPtr<IDispatch>* v) {
+    v->reset();
+    if (FAILED(velmora::CreateIBDataBase(nullptr, IID_IDispatch, v->putVoid()))) v->reset();
+    return S_OK;
+  }
   HRESULT get_Menus(ComPtr<IDispatch>* v) {
     *v = host() ? MakeMenusObject(host()->ScriptData().menus->Handle()) : ComPtr<IDispatch>();
     return S_OK;
   }
   HRESULT get_Forms(ComPtr<IDispatch>* v) { return v->reset(), S_OK; }
-  HRESULT get_Blobs(ComPtr<IDispatch>* v) { return v->reset(), S_OK; }
+  // A new blobs object at every read, bound to the main window's store.
+  HRESULT get_Blobs(ComPtr<IDispatch>* v) {
+    v->reset();
+    ComPtr<velmora::ITVRABlobs> blobs;
+    if (FAILED(velmora::CreateBlobs(nullptr, velmora::ITVRABlobs::kIID, blobs.putVoid())) || !blobs) return S_OK;
+    blobs->_initialize_(velmora::ViewerBlobStoreNumber());
+    blobs->QueryInterface(IID_IDispatch, v->putVoid());
+    return S_OK;
+  }
   HRESULT Exit() {
     // Posted: the close query runs after the script has returned.
     if (QWidget* w = window() ? window()->Window() : nullptr) QTimer::singleShot(0, w, [w] { w->close(); });
