@@ -85,9 +85,11 @@ TEST_F(HostTest, ApplicationMembers) {
       {"window.CommStateSelector = false; window.CommStateSelector", Variant::boolean(false)},
       {"window.Menus.Count", Variant::i4(0)},
       {"window.Menus === window.Menus", Variant::boolean(false)},  // a new object at every read
-      {"window.IBDataBase", Variant::null()},
+      {"window.IBDataBase.RecordCount", Variant::i4(0)},
+      {"window.IBDataBase === window.IBDataBase", Variant::boolean(false)},  // each read a new connection
       {"window.Forms", Variant::null()},
-      {"window.Blobs", Variant::null()},
+      {"window.Blobs === window.Blobs", Variant::boolean(false)},
+      {"window.Blobs.Add()", Variant::i4(-1)},  // this window has no blob store
       {"typeof window.Screen.Width", Variant::bstr(u"number")},
   };
   window.main.show();
