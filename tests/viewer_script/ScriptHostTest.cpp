@@ -117,6 +117,19 @@ TEST_F(HostTest, TheEngineReplacedDuringACallGoesAfterIt) {
   scripttest::Town::of(restart)->onHook = nullptr;
 }
 
+TEST_F(HostTest, AStopInsideACallTakesEffectWhenTheOutermostCallReturns) {
+  Start(files.Write("a.vtd", {{"Main", "", ""}}));
+  {
+    viewer::TScriptHost::CallScope outer(host);
+    {
+      viewer::TScriptHost::CallScope inner(host);
+      host.StopScripts();  // a close query inside a script's modal box
+    }
+    EXPECT_TRUE(host.Running());
+  }
+  EXPECT_FALSE(host.Running());
+}
+
 // Debug runs: errors go to the debug objects as OnError with the function
 // most recently traced, and the window is minimised.
 class DebugSink final : public com::ComObject<DebugSink, IDispatch> {

@@ -74,20 +74,14 @@ void showScriptError(const std::string& description) {
 
 }  // namespace
 
-// Counts calls into the engine; the outermost one frees engines that were
-// replaced meanwhile.
-class CallScope {
- public:
-  explicit CallScope(TScriptHost& h) : h_(h) { ++h_.depth_; }
-  ~CallScope() {
-    if (--h_.depth_ == 0) h_.retired_.clear();
+void TScriptHost::leaveCall() {
+  if (--depth_ > 0) return;
+  if (stopPending_) {
+    stopPending_ = false;
+    retireEngine();
   }
-  CallScope(const CallScope&) = delete;
-  CallScope& operator=(const CallScope&) = delete;
-
- private:
-  TScriptHost& h_;
-};
+  retired_.clear();
+}
 
 TScriptHost::TScriptHost(IScriptWindow* window)
     : window_(window),
@@ -133,6 +127,7 @@ void TScriptHost::retireEngine() {
 void TScriptHost::StartScripts(bool debug) {
   CallScope call(*this);
   debugMode_ = debug;
+  stopPending_ = false;
   // Every start begins with an empty blob store: URLs of the last run name nothing.
   if (TBlobStore* blobs = velmora::ViewerBlobStore()) blobs->Clear();
   if (data_->menus->GetCount() > 0) {
@@ -174,7 +169,13 @@ void TScriptHost::StartScripts(bool debug) {
   if (data_->functions->IndexOf("Main") >= 0) run(data_->functions.get(), "Main", {});
 }
 
-void TScriptHost::StopScripts() { retireEngine(); }
+void TScriptHost::StopScripts() {
+  if (depth_ > 0) {
+    stopPending_ = true;
+    return;
+  }
+  retireEngine();
+}
 
 TMapFunctions* TScriptHost::controlFunctions() const {
   IDispatch* control = window_ ? window_->MapControl() : nullptr;
@@ -258,11 +259,13 @@ void TScriptHost::ScriptControlError(const script::ScriptError& e) {
 }
 
 QMenuBar* TScriptHost::MainMenu() {
+  if (!mainMenu_ && window_) mainMenu_ = window_->ScriptMenuBar();
   if (!mainMenu_) mainMenu_ = new QMenuBar(window_ ? window_->Window() : nullptr);
   return mainMenu_.data();
 }
 
 QMenu* TScriptHost::PopUpMenu() {
+  if (QMenu* own = window_ ? window_->ScriptPopUpMenu() : nullptr) return own;
   if (!popUpMenu_) popUpMenu_ = std::make_unique<QMenu>();
   return popUpMenu_.get();
 }
@@ -314,12 +317,12 @@ void prune(QWidget* menu) {
 
 void TScriptHost::PruneBuiltMenus() {
   if (mainMenu_) prune(mainMenu_.data());
-  if (popUpMenu_) prune(popUpMenu_.get());
+  prune(PopUpMenu());
 }
 
 void TScriptHost::ClearBuiltMenus() {
   if (mainMenu_) ClearLater(*mainMenu_);
-  if (popUpMenu_) ClearLater(*popUpMenu_);
+  ClearLater(*PopUpMenu());
 }
 
 }  // namespace viewer

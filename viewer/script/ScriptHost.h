@@ -54,10 +54,26 @@ class TScriptHost {
   // Menu bar from the first menu, a new engine, every function, the globals,
   // then "Main".
   void StartScripts(bool debug);
-  // The engine goes (a close query passed); timers stay.
+  // The engine goes (a close query passed); timers stay. Asked while a
+  // script call is on the stack, the engine goes when the outermost call
+  // returns.
   void StopScripts();
   bool Started() const { return engine_ != nullptr; }
+  bool Running() const { return Started(); }
   bool InScriptCall() const { return depth_ > 0; }
+
+  // Marks one call into the scripts for its lifetime; the outermost one frees
+  // what was replaced or stopped meanwhile.
+  class CallScope {
+   public:
+    explicit CallScope(TScriptHost& h) : h_(h) { ++h_.depth_; }
+    ~CallScope() { h_.leaveCall(); }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    TScriptHost& h_;
+  };
 
   // The run rule: runs name from the control's function list (menus, timers,
   // map events) or the viewer's (Main, form events); undeclared names run
@@ -99,7 +115,7 @@ class TScriptHost {
   void ClearBuiltMenus();
 
  private:
-  friend class CallScope;
+  void leaveCall();
   TMapFunctions* controlFunctions() const;
   void run(const TMapFunctions* list, const std::string& name, const std::vector<com::Variant>& args);
   void retireEngine();
@@ -111,6 +127,7 @@ class TScriptHost {
   std::shared_ptr<script::ScriptEngine> engine_;
   std::vector<std::shared_ptr<script::ScriptEngine>> retired_;  // freed when the outermost call returns
   int depth_ = 0;
+  bool stopPending_ = false;
   bool debugMode_ = false;
   std::string location_;
   TScriptTimers timers_;

@@ -618,6 +618,29 @@ ComPtr<IDispatch> makeBound(uint32_t handle) {
 
 }  // namespace
 
+namespace {
+template <class T>
+HRESULT create(IUnknown* outer, const IID& iid, void** out) {
+  if (outer) {
+    if (out) *out = nullptr;
+    return CLASS_E_NOAGGREGATION;
+  }
+  try {
+    return createObject<T>(nullptr, iid, out);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+}  // namespace
+
+HRESULT CreateApplicationObject(IUnknown* o, const IID& i, void** out) { return create<TTVRApplicationImpl>(o, i, out); }
+HRESULT CreateTimersObject(IUnknown* o, const IID& i, void** out) { return create<TTVRATimersImpl>(o, i, out); }
+HRESULT CreateHostDebugObject(IUnknown* o, const IID& i, void** out) { return create<TTVRADebugImpl>(o, i, out); }
+HRESULT CreateDebugObject(IUnknown* o, const IID& i, void** out) { return create<TTVRDebugImpl>(o, i, out); }
+HRESULT CreateMenusObject(IUnknown* o, const IID& i, void** out) { return create<TTVRAMenusImpl>(o, i, out); }
+HRESULT CreateMenuObject(IUnknown* o, const IID& i, void** out) { return create<TTVRAMenuImpl>(o, i, out); }
+HRESULT CreateMenuItemObject(IUnknown* o, const IID& i, void** out) { return create<TTVRAMenuItemImpl>(o, i, out); }
+
 ComPtr<IDispatch> MakeApplicationObject() { return make<TTVRApplicationImpl>(); }
 ComPtr<IDispatch> MakeDebugObject() { return make<TTVRDebugImpl>(); }
 ComPtr<IDispatch> MakeHostDebugObject() { return make<TTVRADebugImpl>(); }

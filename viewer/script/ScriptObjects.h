@@ -25,6 +25,15 @@ com::ComPtr<com::IDispatch> MakeMenusObject(uint32_t handle);
 com::ComPtr<com::IDispatch> MakeMenuObject(uint32_t handle);
 com::ComPtr<com::IDispatch> MakeMenuItemObject(uint32_t handle);
 
+// Creators for the viewer's object map (aggregation refused).
+com::HRESULT CreateApplicationObject(com::IUnknown* outer, const com::IID& iid, void** out);
+com::HRESULT CreateTimersObject(com::IUnknown* outer, const com::IID& iid, void** out);
+com::HRESULT CreateHostDebugObject(com::IUnknown* outer, const com::IID& iid, void** out);
+com::HRESULT CreateDebugObject(com::IUnknown* outer, const com::IID& iid, void** out);
+com::HRESULT CreateMenusObject(com::IUnknown* outer, const com::IID& iid, void** out);
+com::HRESULT CreateMenuObject(com::IUnknown* outer, const com::IID& iid, void** out);
+com::HRESULT CreateMenuItemObject(com::IUnknown* outer, const com::IID& iid, void** out);
+
 // The base of these objects: IDispatch answered from the class's table, and
 // work that throws turned into error information of the class.
 template <class Derived, class Interface>

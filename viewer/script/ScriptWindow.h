@@ -4,6 +4,7 @@
 #include "platform/com/Dispatch.h"
 
 class QWidget;
+class QMenu;
 class QMenuBar;
 
 namespace viewer {
@@ -23,6 +24,9 @@ class IScriptWindow {
   // Makes the script menu bar the window's menu (the window may take it over).
   virtual void InstallMenuBar(QMenuBar* bar) = 0;
   virtual void ShowAboutBox() = 0;
+  // The window's own script menu bar and popup menu; null: the host makes them.
+  virtual QMenuBar* ScriptMenuBar() { return nullptr; }
+  virtual QMenu* ScriptPopUpMenu() { return nullptr; }
 };
 
 }  // namespace viewer
