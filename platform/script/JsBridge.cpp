@@ -200,7 +200,8 @@ duk_ret_t getBody(duk_context* ctx) {
   d->AddRef();  // released by the function's finalizer
   duk_push_pointer(ctx, d);
   duk_put_prop_string(ctx, -2, kDispKey);
-  duk_push_c_function(ctx, finalizeTarget, 1);
+  if (Runtime* rt = runtimeOf(ctx); rt && rt->finalizer) duk_push_heapptr(ctx, rt->finalizer);
+  else duk_push_c_function(ctx, finalizeTarget, 1);
   duk_set_finalizer(ctx, -2);
   duk_push_int(ctx, id);
   duk_put_prop_string(ctx, -2, kIdKey);
@@ -297,7 +298,12 @@ void installBridge(duk_context* ctx) {
   duk_put_prop_string(ctx, -2, "set");
   duk_push_c_function(ctx, guarded<hasBody>, 2);
   duk_put_prop_string(ctx, -2, "has");
+  Runtime* rt = runtimeOf(ctx);
+  if (rt) rt->handler = duk_get_heapptr(ctx, -1);
   duk_put_prop_string(ctx, -2, kHandlerKey);
+  duk_push_c_function(ctx, finalizeTarget, 1);
+  if (rt) rt->finalizer = duk_get_heapptr(ctx, -1);
+  duk_put_prop_string(ctx, -2, VT_JS_HIDDEN("finalizer"));
   duk_pop(ctx);
   installErrorFields(ctx);
 }
@@ -339,15 +345,21 @@ void pushDispatch(duk_context* ctx, IDispatch* d) {
   // A script value coming back to its own engine is the value itself.
   ComPtr<IJsValue> own;
   if (SUCCEEDED(d->QueryInterface(IJsValue::kIID, own.putVoid())) && own && own->pushValue(ctx)) return;
+  Runtime* rt = runtimeOf(ctx);
   duk_push_object(ctx);
   d->AddRef();  // released by the target's finalizer
   duk_push_pointer(ctx, d);
   duk_put_prop_string(ctx, -2, kDispKey);
-  duk_push_c_function(ctx, finalizeTarget, 1);
+  if (rt && rt->finalizer) duk_push_heapptr(ctx, rt->finalizer);
+  else duk_push_c_function(ctx, finalizeTarget, 1);
   duk_set_finalizer(ctx, -2);
-  duk_push_global_stash(ctx);
-  duk_get_prop_string(ctx, -1, kHandlerKey);
-  duk_remove(ctx, -2);
+  if (rt && rt->handler) {
+    duk_push_heapptr(ctx, rt->handler);
+  } else {
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, kHandlerKey);
+    duk_remove(ctx, -2);
+  }
   duk_push_proxy(ctx, 0);
 }
 

@@ -30,6 +30,10 @@ struct Runtime : std::enable_shared_from_this<Runtime> {
   int32_t timeoutMs = -1;
   std::chrono::steady_clock::time_point started;
   uint32_t nextKey = 1;
+  // The Proxy handler and the targets' finalizer, made once per heap and kept
+  // reachable in the stash (every dispatch object pushed uses both).
+  void* handler = nullptr;
+  void* finalizer = nullptr;
   // Reports the error value on the stack top that no script caller will see
   // (a callback run from outside any script).
   std::function<void(duk_context*)> reportUncaught;
