@@ -8,6 +8,7 @@
 #include "platform/script/Cesu8.h"
 #include "platform/script/JsBridge.h"
 #include "platform/script/JsRuntime.h"
+#include "platform/script/vbs/VbsEngine.h"
 #include "platform/text/Cp1251.h"
 
 namespace script {
@@ -111,8 +112,17 @@ struct ScriptEngine::Impl {
   ScriptError error;
   std::function<void(const ScriptError&)> handler;
   bool deleted = false;  // the engine was deleted while a call ran
+  std::shared_ptr<vbs::VbsEngine> vb;  // VBScript; held by each call, so a reset inside one is safe
 
   ~Impl() { drop(); }
+
+  std::shared_ptr<vbs::VbsEngine> vbs() {
+    if (!vb) {
+      vb = std::make_shared<vbs::VbsEngine>([this](const ScriptError& e) { report(e); });
+      vb->SetTimeout(timeout);
+    }
+    return vb;
+  }
 
   bool jscript() const { return language == kJScript; }
 
@@ -136,6 +146,7 @@ struct ScriptEngine::Impl {
       rt.reset();
     }
     chunks.clear();
+    vb.reset();
   }
 
   ScriptError errorFromTop(duk_context* ctx, bool compiling) {
@@ -173,15 +184,6 @@ struct ScriptEngine::Impl {
     }
   }
 
-  bool unavailable() {
-    ScriptError e;
-    e.number = E_NOTIMPL;
-    e.source = language;
-    e.description = "The script language " + language + " is not available";
-    report(std::move(e));
-    return false;
-  }
-
   void reportText(HRESULT number, std::string description) {
     ScriptError e;
     e.number = number;
@@ -214,6 +216,7 @@ const std::string& ScriptEngine::Language() const { return impl_->language; }
 void ScriptEngine::SetTimeout(int32_t ms) {
   impl_->timeout = ms;
   if (impl_->rt) impl_->rt->timeoutMs = ms;
+  if (impl_->vb) impl_->vb->SetTimeout(ms);
 }
 
 int32_t ScriptEngine::Timeout() const { return impl_->timeout; }
@@ -221,7 +224,7 @@ int32_t ScriptEngine::Timeout() const { return impl_->timeout; }
 bool ScriptEngine::AddCode(const std::string& code) {
   std::shared_ptr<Impl> keep = impl_;  // the code may delete this engine
   Impl& m = *keep;
-  if (!m.jscript()) return m.unavailable();
+  if (!m.jscript()) return m.vbs()->AddCode(code);
   if (!m.runtime()) return m.reportText(E_OUTOFMEMORY, "Out of memory"), false;
   std::shared_ptr<js::Runtime> rt = m.rt;  // outlives a reset by the code itself
   js::RunScope run(*rt);
@@ -244,7 +247,7 @@ bool ScriptEngine::AddCode(const std::string& code) {
 bool ScriptEngine::CheckSyntax(const std::string& code) {
   std::shared_ptr<Impl> keep = impl_;
   Impl& m = *keep;
-  if (!m.jscript()) return true;
+  if (!m.jscript()) return vbs::CheckSyntax(code);
   if (!m.runtime()) return false;
   duk_context* ctx = m.rt->ctx;
   std::string utf8 = text::Cp1251ToUtf8(code);
@@ -255,7 +258,7 @@ bool ScriptEngine::CheckSyntax(const std::string& code) {
 }
 
 bool ScriptEngine::AddObject(const std::string& name, IDispatch* object) {
-  if (!impl_->jscript()) return impl_->unavailable();
+  if (!impl_->jscript()) return impl_->vbs()->AddObject(name, object);
   js::Runtime* rt = impl_->runtime();
   if (!rt) return false;
   if (!object || name.empty()) {
@@ -276,7 +279,7 @@ bool ScriptEngine::AddObject(const std::string& name, IDispatch* object) {
 Variant ScriptEngine::Run(const std::string& name, const std::vector<Variant>& args) {
   std::shared_ptr<Impl> keep = impl_;
   Impl& m = *keep;
-  if (!m.jscript()) return m.unavailable(), Variant();
+  if (!m.jscript()) return m.vbs()->Run(name, args);
   if (!m.runtime()) return Variant();
   std::shared_ptr<js::Runtime> rt = m.rt;
   js::RunScope run(*rt);
@@ -306,7 +309,7 @@ Variant ScriptEngine::Run(const std::string& name, const std::vector<Variant>& a
 Variant ScriptEngine::Eval(const std::string& expression) {
   std::shared_ptr<Impl> keep = impl_;
   Impl& m = *keep;
-  if (!m.jscript()) return m.unavailable(), Variant();
+  if (!m.jscript()) return m.vbs()->Eval(expression);
   if (!m.runtime()) return Variant();
   std::shared_ptr<js::Runtime> rt = m.rt;
   js::RunScope run(*rt);

@@ -11,7 +11,7 @@
 //
 // Failures never throw: AddCode answers false, Run and Eval an empty
 // variant; LastError() holds the error and the error handler is called.
-// JScript runs on Duktape; VBScript is known as a name but not available.
+// JScript runs on Duktape; VBScript on an interpreter of our own (vbs/).
 #include <cstdint>
 #include <functional>
 #include <memory>

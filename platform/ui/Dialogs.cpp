@@ -46,4 +46,8 @@ bool Question(const std::string& title, const std::string& text, const std::stri
   return Current()->Question(title, text, first, second, icon);
 }
 
+bool InputText(const std::string& title, const std::string& prompt, std::string& text) {
+  return Current()->InputText(title, prompt, text);
+}
+
 }  // namespace ui

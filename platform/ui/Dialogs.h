@@ -19,6 +19,12 @@ class DialogService {
   // True when the first button was chosen.
   virtual bool Question(const std::string& title, const std::string& text, const std::string& first,
                         const std::string& second, QuestionIcon icon) = 0;
+  // A line of text asked for under a prompt; false when cancelled. The
+  // default service (and one that does not ask) cancels.
+  virtual bool InputText(const std::string& title, const std::string& prompt, std::string& text) {
+    (void)title, (void)prompt, (void)text;
+    return false;
+  }
 };
 
 // Installs the service and returns the one it replaces; null restores the
@@ -34,5 +40,6 @@ constexpr std::size_t kParamTextLimit = 255;
 void ParamDialog(const std::string& caption, std::string& id, std::string& name);
 bool Question(const std::string& title, const std::string& text, const std::string& first, const std::string& second,
               QuestionIcon icon);
+bool InputText(const std::string& title, const std::string& prompt, std::string& text);
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -52,6 +53,14 @@ class QtDialogs final : public DialogService {
     box.setEscapeButton(secondButton);
     box.exec();
     return box.clickedButton() == firstButton;
+  }
+
+  bool InputText(const std::string& title, const std::string& prompt, std::string& text) override {
+    bool ok = false;
+    QString got = QInputDialog::getText(QApplication::activeWindow(), Screen(title), Screen(prompt), QLineEdit::Normal,
+                                        Screen(text), &ok);
+    if (ok) text = Engine(got);
+    return ok;
   }
 };
 

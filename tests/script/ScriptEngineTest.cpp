@@ -153,20 +153,22 @@ TEST_F(ScriptEngineTest, CyrillicCodeArrivesAsUtf16) {
   EXPECT_EQ(engine.LastError().description, text::Utf8ToCp1251("Сбой"));
 }
 
-TEST_F(ScriptEngineTest, LanguagesAreJScriptAndAnUnavailableVBScript) {
+TEST_F(ScriptEngineTest, LanguagesAreJScriptAndVBScript) {
   EXPECT_EQ(engine.Language(), "JScript");
   EXPECT_FALSE(engine.SetLanguage("Perl"));
   EXPECT_EQ(engine.Language(), "JScript");
   ASSERT_TRUE(engine.AddCode("function f() { return 1; }"));
   ASSERT_TRUE(engine.SetLanguage("vbscript"));
   EXPECT_EQ(engine.Language(), "VBScript");
-  EXPECT_FALSE(engine.AddCode("Function f()\r\n f = 1\r\nEnd Function\r\n"));
-  ASSERT_EQ(reported.size(), 1u);
-  EXPECT_NE(engine.LastError().description.find("not available"), std::string::npos);
+  // The language change dropped the JScript code.
   EXPECT_TRUE(engine.Run("f", {}) == Variant());
-  // Back to JScript: the language change dropped the earlier code.
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_TRUE(engine.AddCode("Function f()\r\n f = 2\r\nEnd Function\r\n"));
+  EXPECT_TRUE(engine.Run("f", {}) == Variant::i2(2));
+  // Back to JScript: the language change dropped the VBScript code.
   ASSERT_TRUE(engine.SetLanguage("JSCRIPT"));
   EXPECT_TRUE(engine.Eval("typeof f") == Variant::bstr(u"undefined"));
+  EXPECT_EQ(reported.size(), 1u);
 }
 
 TEST_F(ScriptEngineTest, TimeoutInterruptsScriptsThatKeepCallingObjects) {

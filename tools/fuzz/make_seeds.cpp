@@ -68,5 +68,14 @@ int main(int argc, char** argv) {
   fn->body = "var a = 1;";
   script.forms->Add("Form1", 2);
   Save(dir + "/script", script);
+
+  // A VBScript text with most statements, as the viewer would add it.
+  const std::string vbs =
+      "Dim g\r\nFunction Main()\r\n \r\nOn Error Resume Next\r\nDim a(3): ReDim Preserve a(5)\r\n"
+      "For i = 0 To 5 Step 2: a(i) = i * 1.5 & \"x\": Next\r\nFor Each v In a: g = g & v: Next\r\n"
+      "Do While Len(g) < 40: g = g + \"y\": Loop\r\nSelect Case Left(g, 1)\r\nCase \"0\", \"1\": g = Mid(g, 2)\r\n"
+      "Case Else: g = UCase(g)\r\nEnd Select\r\nIf IsNumeric(g) Then Main = CLng(g) Else Main = Split(g, \"x\")(1)\r\n"
+      "With Err: .Clear: End With\r\nEnd Function\r\n";
+  io::SaveAtomic(dir + "/vbscript", std::vector<uint8_t>(vbs.begin(), vbs.end()));
   return 0;
 }
