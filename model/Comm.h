@@ -166,8 +166,8 @@ class TMapComm {
   // Where the level last found this line; checked before it is believed.
   friend class TMapComms;
   mutable int indexHint_ = -1;
-  // The propagation that last passed supply along the whole line (see SupplyQueue).
+  // Supply has passed along the whole line in the running propagation (see SupplyQueue).
   friend class SupplyQueue;
-  uint64_t passedIn_ = 0;
+  bool passed_ = false;
   live::LiveHandle live_{kLiveKind, this};
 };

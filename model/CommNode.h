@@ -143,7 +143,7 @@ class TMapCommNode {
   uint32_t upper_ = 0;
   TMapCommBinding binding_;
   std::vector<TMapCommLink> links_;
-  // The propagation that last queued this node (see SupplyQueue).
-  uint64_t queuedIn_ = 0;
+  // Queued by the running propagation (see SupplyQueue).
+  bool queued_ = false;
   live::LiveHandle live_{kLiveKind, this};
 };

@@ -1,10 +1,9 @@
 #pragma once
 // The nodes one propagation has reached, in the order reached: worked through
 // first in, first out while it grows, and asked whether a node is already in it.
-// Each propagation has a number of its own; a node remembers the last one that
-// queued it, and a line the last one that passed supply along all of it.
+// A node carries a mark while it is queued, and a line while supply has passed
+// along all of it; the queue takes every mark off again when it goes.
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "model/Comm.h"
@@ -12,25 +11,32 @@
 
 class SupplyQueue {
  public:
-  SupplyQueue() : run_(++runs_) {}
+  SupplyQueue() = default;
+  SupplyQueue(const SupplyQueue&) = delete;
+  SupplyQueue& operator=(const SupplyQueue&) = delete;
+  ~SupplyQueue() {
+    for (TMapCommNode* n : order_) n->queued_ = false;
+    for (TMapComm* l : passed_) l->passed_ = false;
+  }
 
-  bool Contains(const TMapCommNode* node) const { return node->queuedIn_ == run_; }
+  bool Contains(const TMapCommNode* node) const { return node->queued_; }
   void Push(TMapCommNode* node) {
-    if (node->queuedIn_ == run_) return;
-    node->queuedIn_ = run_;
+    if (node->queued_) return;
     order_.push_back(node);
+    node->queued_ = true;
   }
   size_t Size() const { return order_.size(); }
   TMapCommNode* At(size_t i) const { return order_[i]; }
 
   // Once supply has passed along a line from one of its nodes, every node of it
   // that passes supply on is queued; passing along it again finds nothing new.
-  bool PassedAlong(const TMapComm* line) const { return line->passedIn_ == run_; }
-  void SetPassedAlong(TMapComm* line) { line->passedIn_ = run_; }
+  bool PassedAlong(const TMapComm* line) const { return line->passed_; }
+  void SetPassedAlong(TMapComm* line) {
+    passed_.push_back(line);
+    line->passed_ = true;
+  }
 
  private:
-  // 64 bits: numbers are never reused.
-  static inline uint64_t runs_ = 0;
-  uint64_t run_;
   std::vector<TMapCommNode*> order_;
+  std::vector<TMapComm*> passed_;
 };
