@@ -112,8 +112,12 @@ void TMapComms::ResetSupply() {
 
 TMapComm* TMapComms::HitTest(int32_t x, int32_t y) const {
   if (!Visible) return nullptr;
-  for (const auto& l : lines_)
+  for (const auto& l : lines_) {
+    // The line's own box test, here so a miss costs no call.
+    const TMapCommBounds& b = l->Bounds();
+    if (x < b.X || int64_t(x) > int64_t(b.X) + b.Width || y < b.Y || int64_t(y) > int64_t(b.Y) + b.Height) continue;
     if (l->HitTest(x, y)) return l.get();
+  }
   return nullptr;
 }
 

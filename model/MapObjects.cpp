@@ -82,8 +82,14 @@ int TMapObjects::IndexOf(const TMapObject* object) const {
 }
 
 int TMapObjects::HitTest(int32_t x, int32_t y) const {
-  for (int i = GetCount() - 1; i >= 0; --i)
-    if (objects_[size_t(i)]->HitTest(x, y)) return i;
+  for (int i = GetCount() - 1; i >= 0; --i) {
+    const TMapObject& o = *objects_[size_t(i)];
+    // The object's own first test, here so a miss costs no call.
+    if (int64_t(x) < o.X || int64_t(x) > int64_t(o.X) + o.Width || int64_t(y) < o.Y ||
+        int64_t(y) > int64_t(o.Y) + o.Height)
+      continue;
+    if (o.HitTest(x, y)) return i;
+  }
   return -1;
 }
 
