@@ -27,6 +27,10 @@ class MapObjectPainter {
     ry = int64_t(o.Y) - offsetY;
     halfW = o.Width / 2;
     halfH = o.Height / 2;
+  }
+
+  // The fixed-size origin, once the object is known to show.
+  void Place() {
     cx = gdi::TruncCoord(double(rx + halfW) * s - halfW);
     cy = gdi::TruncCoord(double(ry + halfH) * s - halfH);
   }
@@ -35,8 +39,18 @@ class MapObjectPainter {
   int32_t T(int64_t v) const { return gdi::TruncCoord(double(v) * s); }
 
   bool Visible() const {
-    const double vw = std::trunc(double(ww) * 100.0 / double(scale));
-    const double vh = std::trunc(double(wh) * 100.0 / double(scale));
+    // A page asks this of every object with the same window and scale.
+    struct ViewSize {
+      int32_t ww = 0, wh = 0;
+      float scale = 0;
+      double vw = 0, vh = 0;
+    };
+    thread_local ViewSize last;
+    if (last.ww != ww || last.wh != wh || !(last.scale == scale)) {
+      last = {ww, wh, scale, std::trunc(double(ww) * 100.0 / double(scale)),
+              std::trunc(double(wh) * 100.0 / double(scale))};
+    }
+    const double vw = last.vw, vh = last.vh;
     if (double(rx) > vw || double(ry) > vh || rx + o.Width < 0 || ry + o.Height < 0) return false;
     // Smaller than two pixels both ways: not drawn.
     return !(double(o.Width) * s < 2 && double(o.Height) * s < 2);
@@ -188,7 +202,7 @@ class MapObjectPainter {
   double s;
   int64_t rx, ry;
   int32_t halfW, halfH;
-  int32_t cx, cy;
+  int32_t cx = 0, cy = 0;
 };
 
 bool TMapObject::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t windowWidth, int32_t windowHeight,
@@ -196,6 +210,7 @@ bool TMapObject::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t win
   if (!(scale > 0.0f) || !std::isfinite(scale)) return false;
   MapObjectPainter p(*this, dc, offsetX, offsetY, windowWidth, windowHeight, scale);
   if (!p.Visible()) return false;
+  p.Place();
   switch (kind_) {
     case 0:
       p.Bitmap();
