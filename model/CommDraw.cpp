@@ -40,8 +40,17 @@ void TMapComm::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t width
   // Culling divides by the scale; no scale shows nothing.
   if (!(scale > 0.0f) || !std::isfinite(scale)) return;
   const LinePainter p(dc, offsetX, offsetY, scale);
-  const double wMap = std::trunc(double(widthPx) * 100.0 / double(scale));
-  const double hMap = std::trunc(double(heightPx) * 100.0 / double(scale));
+  // A level asks this of every line with the same window and scale.
+  struct ViewSize {
+    int32_t w = 0, h = 0;
+    float scale = 0;
+    double wMap = 0, hMap = 0;
+  };
+  thread_local ViewSize last;
+  if (last.w != widthPx || last.h != heightPx || !(last.scale == scale))
+    last = {widthPx, heightPx, scale, std::trunc(double(widthPx) * 100.0 / double(scale)),
+            std::trunc(double(heightPx) * 100.0 / double(scale))};
+  const double wMap = last.wMap, hMap = last.hMap;
   const int64_t rx = int64_t(bounds_.X) - offsetX, ry = int64_t(bounds_.Y) - offsetY;
   if (double(rx) > wMap || double(ry) > hMap || rx + bounds_.Width < 0 || ry + bounds_.Height < 0) return;
   const int n = GetNodeCount();

@@ -237,6 +237,8 @@ int32_t TObjectParam::GetId(int index) const {
 
 void TObjectParam::FillMissing() {
   if (!schema_) return;
+  // Room for a value of every attribute at once.
+  if (blocks_.capacity() < size_t(schema_->GetCount())) blocks_.reserve(size_t(schema_->GetCount()));
   for (int i = 0; i < schema_->GetCount(); ++i) {
     const TParam* p = schema_->GetItem(i);
     if (ptype::HasValues(p->Type) && !Find(p->Id)) Add(p->Id, "");
