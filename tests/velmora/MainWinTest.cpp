@@ -57,6 +57,10 @@ TEST_F(Window, OpensTheDocumentOfTheCommandLineWhenFirstShown) {
   EXPECT_FALSE(win->ToolsBar->isHidden());
   EXPECT_EQ(win->menuWidget(), win->ScriptHost().MainMenu());
   EXPECT_TRUE(win->N1->isEnabled());  // the File menu stays with the window
+  // The panels show the opened view's corner before any pan (the sample lies near 20° E).
+  int d = 0, m = 0, sec = 0;
+  win->MapNavigateX->GetCoord(d, m, sec);
+  EXPECT_EQ(d, 20);
 }
 
 TEST(WindowStart, AFirstParameterThatIsNoFileOpensNothing) {
@@ -375,7 +379,7 @@ TEST_F(Window, TheControlsMessagesGoThroughTheViewersService) {
   win->OpenDocument("/no/such/map.vtd");
   // The control reports its own failure; the open sequence still starts the scripts.
   EXPECT_FALSE(messages.Messages().empty() && messages.Boxes().empty());
-  EXPECT_TRUE(win->ScriptHost().Running());
+  EXPECT_TRUE(win->ScriptHost().Started());
   EXPECT_GT(pageScale(*win), 0);  // the previous document stays
 }
 

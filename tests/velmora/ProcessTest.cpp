@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "tests/velmora/ViewerTestKit.h"
 
@@ -29,6 +30,24 @@ TEST(Program, ReportsAMissingDocumentByItsStatus) {
   p.start(QStringLiteral(VELMORA_PATH), {QStringLiteral("/no/such/map.vtd")});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Program, EndsWithAnErrorWhenTheControlLibraryIsNotRegistered) {
+  QTemporaryDir empty;
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VT_QUIT_AFTER_PAINT"), QStringLiteral("1"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("VT_COM_REGISTRY"), empty.filePath(QStringLiteral("registry")));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(VELMORA_PATH), {QString::fromStdString(vtest::samplePath())});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_NE(p.readAllStandardError().indexOf("not registered"), -1);
 }
 
 }  // namespace

@@ -253,6 +253,8 @@ void TMainWin::OpenDocument(const std::string& path) {
   MapX.SetFileName(path);
   scriptHost_->LoadFromDocumentFile(path);
   MapX.Paint();
+  // The panels show the new view's corner at once, not only after a pan.
+  if (com::ComPtr<com::IDispatch> page = CurrentPage()) MapXMapMove(page.get());
   openedPath_ = path;
   StartScripts(false);
 }

@@ -122,13 +122,13 @@ int RunVelmora(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Tov Velmora"));
     ui::InstallQtMessageService();
     ui::InstallQtDialogService();
+    const bool quitAfterPaint = qEnvironmentVariableIsSet("VT_QUIT_AFTER_PAINT");
     try {
       auto win = std::make_unique<TMainWin>(cmd.FirstParam());
       win->CloseWarning = &CloseWarningAllowsEnd;
       auto box = std::make_unique<TInfoBox>();
       InfoBox = box.get();
 
-      const bool quitAfterPaint = qEnvironmentVariableIsSet("VT_QUIT_AFTER_PAINT");
       const QString grab = qEnvironmentVariable("VT_GRAB");
       std::unique_ptr<FirstPaintWatch> watch;
       if (quitAfterPaint || !grab.isEmpty()) {
@@ -143,7 +143,11 @@ int RunVelmora(int argc, char** argv) {
       box.reset();
       win.reset();
     } catch (const std::exception& e) {
-      ui::MessageBox({text::Utf8ToCp1251(e.what()), std::string(), ui::BoxIcon::Error, ui::BoxButtons::Ok,
+      // Unattended runs get no box that waits for a click.
+      if (quitAfterPaint)
+        std::fprintf(stderr, "velmora: %s\n", e.what());
+      else
+        ui::MessageBox({text::Utf8ToCp1251(e.what()), std::string(), ui::BoxIcon::Error, ui::BoxButtons::Ok,
                       ui::BoxAnswer::Ok});
       status = 1;
     }
