@@ -10,36 +10,26 @@ namespace {
 
 using namespace guids;
 
-// The standard creator over an object maker: plain objects only, none of these
-// classes aggregates yet.
-template <com::ComPtr<com::IDispatch> (*Make)()>
-com::HRESULT create(com::IUnknown* outer, const com::IID& iid, void** out) {
-  if (outer) return com::CLASS_E_NOAGGREGATION;
-  com::ComPtr<com::IDispatch> obj = Make();
-  if (!obj) return com::E_OUTOFMEMORY;
-  return obj->QueryInterface(iid, out);
-}
-
 // In registration order. Classes without a creator answer E_NOTIMPL: their objects
 // are handed out by other objects only, so far.
 const std::array<ViewerClass, 12> kClasses = {{
     {CLSID_TVRApplication, "TVRApplication", "Velmora.TVRApplication", nullptr, "TVRApplication Object",
      "ITVRApplication", IID_ITVRApplication, DIID_ITVRApplicationEvents, "ITVRApplicationEvents",
-     create<viewer::MakeApplicationObject>},
+     viewer::CreateApplicationObject},
     {CLSID_TVRATimers, "TVRATimers", "Velmora.TVRATimers", nullptr, "TVRATimers Object", "ITVRATimers",
-     IID_ITVRATimers, {}, nullptr, create<viewer::MakeTimersObject>},
+     IID_ITVRATimers, {}, nullptr, viewer::CreateTimersObject},
     {CLSID_TVRADebug, "TVRADebug", "Velmora.TVRADebug", "TVR Application debugging interface", "TVRADebug Object",
-     "ITVRADebug", IID_ITVRADebug, DIID_ITVRADebugEvents, "ITVRADebugEvents", create<viewer::MakeHostDebugObject>},
+     "ITVRADebug", IID_ITVRADebug, DIID_ITVRADebugEvents, "ITVRADebugEvents", viewer::CreateHostDebugObject},
     {CLSID_TVRDebug, "TVRDebug", "Velmora.TVRDebug", nullptr, "TVRDebug Object", "ITVRDebug", IID_ITVRDebug, {},
-     nullptr, create<viewer::MakeDebugObject>},
+     nullptr, viewer::CreateDebugObject},
     {CLSID_TVRAIBDataBase, "TVRAIBDataBase", "Velmora.TVRAIBDataBase", nullptr, "TVRAIBDataBase Object",
      "ITVRAIBDataBase", IID_ITVRAIBDataBase, {}, nullptr, nullptr},
     {CLSID_TVRAMenus, "TVRAMenus", "Velmora.TVRAMenus", nullptr, "TVRAMenus Object", "ITVRAMenus", IID_ITVRAMenus,
-     {}, nullptr, nullptr},
+     {}, nullptr, viewer::CreateMenusObject},
     {CLSID_TVRAMenu, "TVRAMenu", "Velmora.TVRAMenu", nullptr, "TVRAMenu Object", "ITVRAMenu", IID_ITVRAMenu, {},
-     nullptr, nullptr},
+     nullptr, viewer::CreateMenuObject},
     {CLSID_TVRAMenuItem, "TVRAMenuItem", "Velmora.TVRAMenuItem", nullptr, "TVRAMenuItem Object", "ITVRAMenuItem",
-     IID_ITVRAMenuItem, {}, nullptr, nullptr},
+     IID_ITVRAMenuItem, {}, nullptr, viewer::CreateMenuItemObject},
     {CLSID_TVRAForms, "TVRAForms", "Velmora.TVRAForms", nullptr, "TVRForms Object", "ITVRAForms", IID_ITVRAForms, {},
      nullptr, nullptr},
     {CLSID_TVRAForm, "TVRAForm", "Velmora.TVRAForm", nullptr, "TVRForm Object", "ITVRAForm", IID_ITVRAForm, {},
