@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/com/ClassObjects.h"
 #include "platform/com/Registry.h"
 
 namespace com {
@@ -61,10 +62,14 @@ void CoUninitialize() {
   if (initCount > 0) --initCount;
 }
 
+bool isComInitialized() { return initCount > 0; }
+
 HRESULT CoGetClassObject(const CLSID& clsid, uint32_t context, const IID& iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (context == 0) return E_INVALIDARG;
+  // Class objects a program registered come before the registry.
+  if (HRESULT r = lookupClassObject(clsid, context, iid, out); r != REGDB_E_CLASSNOTREG) return r;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
   Registry reg(Registry::defaultPath());
   if (!reg.load()) return REGDB_E_READREGDB;

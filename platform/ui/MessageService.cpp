@@ -31,4 +31,11 @@ std::unique_ptr<MessageService> SetMessageService(std::unique_ptr<MessageService
 
 void ShowMessage(const std::string& text) { Current()->ShowMessage(text); }
 
+BoxAnswer MessageService::MessageBox(const MessageBoxRequest& request) {
+  ShowMessage(request.caption.empty() ? request.text : request.caption + ": " + request.text);
+  return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : request.defaultButton;
+}
+
+BoxAnswer MessageBox(const MessageBoxRequest& request) { return Current()->MessageBox(request); }
+
 }  // namespace ui

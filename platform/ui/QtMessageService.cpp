@@ -8,13 +8,39 @@
 namespace ui {
 namespace {
 
+QString screenText(const std::string& cp1251) { return QString::fromStdU16String(text::Cp1251ToUtf16(cp1251)); }
+
+QMessageBox::Icon qtIcon(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::Information: return QMessageBox::Information;
+    case BoxIcon::Warning: return QMessageBox::Warning;
+    case BoxIcon::Error: return QMessageBox::Critical;
+    case BoxIcon::Question: return QMessageBox::Question;
+    case BoxIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
 class QtMessageService final : public MessageService {
  public:
   void ShowMessage(const std::string& text) override {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                    QString::fromStdU16String(text::Cp1251ToUtf16(text)), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), screenText(text), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
+  }
+
+  BoxAnswer MessageBox(const MessageBoxRequest& r) override {
+    const QString caption = r.caption.empty() ? QApplication::applicationDisplayName() : screenText(r.caption);
+    const bool yesNo = r.buttons == BoxButtons::YesNo;
+    QMessageBox box(qtIcon(r.icon), caption, screenText(r.text),
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, QApplication::activeWindow());
+    if (yesNo) {
+      box.setDefaultButton(r.defaultButton == BoxAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
+      box.setEscapeButton(QMessageBox::No);
+    }
+    const int answer = box.exec();
+    if (!yesNo) return BoxAnswer::Ok;
+    return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
   }
 };
 

@@ -1,0 +1,73 @@
+// The viewer's class objects: registered for the local server and serving the
+// program's own creations, their locks counted, and the end of an automation
+// start when the last lock goes.
+#include <gtest/gtest.h>
+
+#include "platform/com/Runtime.h"
+#include "viewer/app/ObjectMap.h"
+#include "viewer/app/VelmoraGuids.h"
+#include "viewer/app/ViewerModule.h"
+
+namespace {
+
+using namespace com;
+
+class Module : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    m.RevokeClassObjects();
+    m.SetQuitAction(nullptr);
+    m.Init(false);
+  }
+  velmora::TViewerModule& m = velmora::ViewerModule();
+};
+
+TEST_F(Module, ClassObjectsServeEveryClassUntilRevoked) {
+  ASSERT_EQ(m.RegisterClassObjects(), S_OK);
+  EXPECT_TRUE(m.ClassObjectsRegistered());
+  for (const velmora::ViewerClass& c : velmora::viewerObjectMap()) {
+    ComPtr<IClassFactory> f;
+    EXPECT_EQ(CoGetClassObject(c.clsid, CLSCTX_LOCAL_SERVER, IClassFactory::kIID, f.putVoid()), S_OK) << c.coclass;
+    ComPtr<IClassFactory> own;
+    EXPECT_EQ(CoGetClassObject(c.clsid, CLSCTX_INPROC_SERVER, IClassFactory::kIID, own.putVoid()), S_OK);
+    EXPECT_EQ(own.get(), f.get());
+    // Aggregation asks for IUnknown only.
+    ComPtr<IUnknown> u;
+    EXPECT_EQ(f->CreateInstance(f.get(), IID_IDispatch, u.putVoid()), CLASS_E_NOAGGREGATION);
+  }
+  m.RevokeClassObjects();
+  EXPECT_FALSE(m.ClassObjectsRegistered());
+  ComPtr<IClassFactory> f;
+  EXPECT_EQ(CoGetClassObject(velmora::guids::CLSID_TVRApplication, CLSCTX_LOCAL_SERVER, IClassFactory::kIID,
+                             f.putVoid()),
+            REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(Module, FactoryLocksCountAndTheLastEndsAnAutomationStart) {
+  struct Case {
+    bool automation;
+    int quits;
+  } cases[] = {{true, 1}, {false, 0}};
+  for (const Case& c : cases) {
+    m.Init(c.automation);
+    int quits = 0;
+    m.SetQuitAction([&] { ++quits; });
+    ASSERT_EQ(m.RegisterClassObjects(), S_OK);
+    ComPtr<IClassFactory> f;
+    ASSERT_EQ(CoGetClassObject(velmora::guids::CLSID_TVRABlobs, CLSCTX_LOCAL_SERVER, IClassFactory::kIID,
+                               f.putVoid()),
+              S_OK);
+    EXPECT_EQ(m.LockCount(), 0);  // registered class objects hold no lock
+    f->LockServer(true);
+    f->LockServer(true);
+    EXPECT_EQ(m.LockCount(), 2);
+    f->LockServer(false);
+    EXPECT_EQ(quits, 0);
+    f->LockServer(false);
+    EXPECT_EQ(m.LockCount(), 0);
+    EXPECT_EQ(quits, c.quits) << c.automation;
+    m.RevokeClassObjects();
+  }
+}
+
+}  // namespace

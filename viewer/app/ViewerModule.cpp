@@ -1,0 +1,77 @@
+#include "viewer/app/ViewerModule.h"
+
+#include "platform/com/ClassObjects.h"
+#include "platform/com/ComObject.h"
+#include "viewer/app/ObjectMap.h"
+
+namespace velmora {
+namespace {
+
+// The standard class factory of one class of the object map. Its locks count
+// in the module; the factory itself does not, so registering it keeps no
+// automation start alive.
+class TViewerClassFactory final : public com::ComObject<TViewerClassFactory, com::IClassFactory> {
+ public:
+  TViewerClassFactory(com::IUnknown* outer, const ViewerClass* c) : ComObject(outer), class_(c) {}
+
+  com::HRESULT CreateInstance(com::IUnknown* outer, const com::IID& iid, void** out) override {
+    if (!out) return com::E_POINTER;
+    *out = nullptr;
+    if (outer && !(iid == com::IID_IUnknown)) return com::CLASS_E_NOAGGREGATION;
+    if (!class_->create) return com::E_NOTIMPL;
+    try {
+      return class_->create(outer, iid, out);
+    } catch (...) {
+      return com::E_OUTOFMEMORY;
+    }
+  }
+
+  com::HRESULT LockServer(bool lock) override {
+    if (lock)
+      ViewerModule().Lock();
+    else
+      ViewerModule().Unlock();
+    return com::S_OK;
+  }
+
+ private:
+  const ViewerClass* class_;
+};
+
+}  // namespace
+
+void TViewerModule::Init(bool automation) {
+  mainThread_ = std::this_thread::get_id();
+  automation_ = automation;
+}
+
+int32_t TViewerModule::Unlock() {
+  const int32_t n = --locks_;
+  if (n == 0 && automation_ && quit_) quit_();
+  return n;
+}
+
+com::HRESULT TViewerModule::RegisterClassObjects() {
+  for (const ViewerClass& c : viewerObjectMap()) {
+    com::ComPtr<com::IClassFactory> factory;
+    com::HRESULT r = com::createObject<TViewerClassFactory>(nullptr, com::IClassFactory::kIID, factory.putVoid(), &c);
+    if (com::FAILED(r)) return r;
+    uint32_t cookie = 0;
+    r = com::CoRegisterClassObject(c.clsid, factory.get(), com::CLSCTX_LOCAL_SERVER, com::REGCLS_MULTIPLEUSE, &cookie);
+    if (com::FAILED(r)) return r;
+    cookies_.push_back(cookie);
+  }
+  return com::S_OK;
+}
+
+void TViewerModule::RevokeClassObjects() {
+  for (uint32_t cookie : cookies_) com::CoRevokeClassObject(cookie);
+  cookies_.clear();
+}
+
+TViewerModule& ViewerModule() {
+  static TViewerModule m;
+  return m;
+}
+
+}  // namespace velmora
