@@ -82,6 +82,21 @@ TEST_F(HostTest, MapEventsRunTheirFunctionsWithTheirArguments) {
   EXPECT_EQ(messages.Messages()[2], "click 1280 2230 false");
 }
 
+TEST_F(HostTest, AClickOnALineRunsCommObjectSelect) {
+  Start(files.Write("a.vtd", {{"CommObject_Select", "CommObject, EventsInfo",
+                               "window.alert('line ' + CommObject.NodesCount + ' ' + EventsInfo.mLeft);"}}));
+  ASSERT_TRUE(host.ConnectMapEvents(window.control.get()));
+  window.main.show();
+  TMapPage* page = window.view->Document().Pages().GetCurrentPage();
+  TMapComms& level = *page->CommLevels()->GetItem(page->CommLevels()->Add());
+  AddLine(level, {{980, 2030}, {1300, 2030}});
+  page->SetScale(100);
+  page->SetOffset(980, 1980);
+  QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+  ASSERT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(messages.Messages()[0], "line 2 true");
+}
+
 TEST_F(HostTest, EventFunctionsAreLookedUpInTheControlsCopy) {
   // The viewer's copy lost "Map_Click"; the control's still has it.
   Start(files.Write("a.vtd", {{"Map_Click", "EventsInfo, X, Y", "window.alert('control');"}}));
