@@ -41,6 +41,20 @@ TEST_F(HostTest, LanguageTwoRunsAsJScriptWithEmptyTexts) {
   EXPECT_TRUE(host.Engine()->Eval("typeof Main") == Variant::bstr(u"undefined"));
 }
 
+TEST_F(HostTest, AVBScriptDocumentRunsItsMainAlsoInADebugRun) {
+  const std::string path = files.Write("vb.vtd", {{"Main", "", "window.alert \"vb \" & Helper(2)"},
+                                                 {"Helper", "n", "Helper = n * 21"}},
+                                       1);
+  Start(path);
+  ASSERT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(messages.Messages()[0], "vb 42");
+  EXPECT_EQ(host.Engine()->Language(), "VBScript");
+  Start(path, true);  // the trace lines after each header are valid VBScript
+  ASSERT_EQ(messages.Messages().size(), 2u);
+  EXPECT_EQ(messages.Messages()[1], "vb 42");
+  EXPECT_EQ(host.ScriptLocation(), "Helper");  // the function traced last
+}
+
 TEST_F(HostTest, ScriptErrorsShowTheMessageBoxAndTheNextFunctionFollows) {
   Start(files.Write("a.vtd", {{"Broken", "", "var = ;"}, {"Main", "", "window.alert('ran'); null.x;"}}));
   ASSERT_EQ(messages.Messages().size(), 3u);
