@@ -2,6 +2,11 @@
 // sections, and what a refused or damaged file does to the document.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -217,15 +222,40 @@ TEST_F(DocumentFile, SaveIntoAMissingFolderFailsQuietlyAndKeepsTheOldFile) {
   EXPECT_EQ(doc.SaveToFile(Path("no/such/folder/map.vtd")), 1);
   EXPECT_TRUE(messages.Messages().empty());
 
+  // A write that fails (a file size limit holds for root too; in a child so
+  // the limit touches nothing else) reports 1 and leaves the old file whole.
   std::string path = Path("kept.vtd");
   WriteBytes(path, {1, 2, 3});
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  int result = doc.SaveToFile(path);
-  fs::permissions(dir_, fs::perms::owner_all);
-  if (::geteuid() != 0) {  // root writes anyway
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  doc.ScriptData().functions->GetItem(doc.ScriptData().functions->Add("Big"))->body = std::string(64 * 1024, 'x');
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    ::_exit(doc.SaveToFile(path));
   }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(DocumentFile, SavingThroughALinkKeepsTheLinkAndTheMode) {
+  TMapDocument doc;
+  Fill(doc);
+  std::string real = Path("real.vtd"), link = Path("link.vtd");
+  WriteBytes(real, {1, 2, 3});
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real.vtd", link);
+  ASSERT_EQ(doc.SaveToFile(link), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  TMapDocument back;
+  ASSERT_EQ(back.LoadFromFile(real), 0);
+  EXPECT_EQ(back.Values().GetValue(1), "Town");
 }
 
 TEST_F(DocumentFile, DamagedFilesLoadAsFarAsTheyAreSound) {
