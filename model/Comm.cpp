@@ -262,32 +262,25 @@ void TMapComm::CopyFrom(TMapComm& source, int32_t x, int32_t y) {
   // Copying onto itself would grow the list it walks.
   if (&source == this) return;
   const TMapCommBounds from = source.bounds_;
-  std::vector<std::pair<int32_t, int32_t>> places;
-  places.reserve(source.nodes_.size());
-  for (const auto& n : source.nodes_)
-    places.emplace_back(Saturate32(int64_t(n->X()) - from.X + x), Saturate32(int64_t(n->Y()) - from.Y + y));
-  for (const auto& [px, py] : places) AddNode(px, py);
+  // The copy is a point symbol before its nodes are placed, so its anchor is
+  // not connected; every node is kept (none is dropped as equal to its
+  // neighbour) so the states still fit. The source is only read.
+  SetMarkIndex(source.mark_);
+  for (const auto& n : source.nodes_) {
+    const int32_t px = Saturate32(int64_t(n->X()) - from.X + x);
+    const int32_t py = Saturate32(int64_t(n->Y()) - from.Y + y);
+    nodes_.push_back(std::make_unique<TMapCommNode>(px, py, levels_, this, page_));
+    const int index = GetNodeCount() - 1;
+    nodes_.back()->SetX(px);
+    nodes_.back()->SetY(py);
+    UpdateBounds();
+    if (AutoConnect()) ConnectCoincident(index, px, py);
+  }
   Color = source.Color;
   SetWidth(uint8_t(source.width_));
-  auto takeSwitching = [&] {
-    SetMarkIndex(source.mark_);
-    const int m = std::min(GetNodeCount(), source.GetNodeCount());
-    for (int k = 0; k < m; ++k) {
-      uint8_t& f = nodes_[size_t(k)]->Flags();
-      f = uint8_t((f & ~commflag::Switching) | (source.nodes_[size_t(k)]->Flags() & commflag::Switching));
-    }
-  };
-  if (source.status_->GetCount() == 0) {
-    takeSwitching();
-    return;
+  for (int k = 0; k < GetNodeCount(); ++k) {
+    uint8_t& f = nodes_[size_t(k)]->Flags();
+    f = uint8_t((f & ~commflag::Switching) | (source.nodes_[size_t(k)]->Flags() & commflag::Switching));
   }
-  const int c = source.status_->FindCurrent();
-  // Restoring a state without a valid mark empties the source's list.
-  for (int i = 0; i < source.status_->GetCount(); ++i) {
-    source.SetStatus(i);
-    takeSwitching();
-    SaveState();
-  }
-  SetStatus(c);
-  source.SetStatus(c);
+  if (GetNodeCount() == source.GetNodeCount()) status_->CopyFrom(*source.status_);
 }

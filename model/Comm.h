@@ -113,7 +113,8 @@ class TMapComm {
 
   void FillMissingParams() { values_.FillMissing(); }
   // Fills this (normally new) line with a copy of `source` whose bounds' top
-  // left lies at (x, y): nodes, colour, width, marks and switching states.
+  // left lies at (x, y): nodes, colour, width, marks, switching states and the
+  // current configuration. The source stays exactly as it was.
   void CopyFrom(TMapComm& source, int32_t x, int32_t y);
   // Clears the supply bits of every node and repaints the bound objects.
   void ResetSupply();

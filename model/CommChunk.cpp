@@ -48,6 +48,10 @@ int64_t TMapComm::ReadChunk(io::File& file, int64_t offset) {
           ok = false;
           break;
         }
+        if (!r.TakesChild(at, [](uint32_t t) { return t == tags::CommNode; })) {
+          ok = false;
+          break;
+        }
         nodes_.push_back(std::make_unique<TMapCommNode>(0, 0, levels_, this, page_));
         ok = r.Advance(at, nodes_.back()->ReadChunk(file, int64_t(at)));
       }

@@ -236,7 +236,7 @@ int64_t TMapCommLevels::ReadChunk(io::File& file, int64_t offset) {
     if (r.HeadOk() && r.Tag() == tags::CommLevels) {
       uint64_t at = r.BodyStart();
       bool ok = true;
-      while (ok && at < r.End()) {
+      while (ok && at < r.End() && r.TakesChild(at, [](uint32_t t) { return t == tags::Comms; })) {
         const int i = Add();
         ok = r.Advance(at, levels_[size_t(i)]->ReadChunk(file, int64_t(at)));
       }

@@ -42,16 +42,21 @@ int TMapCommStatus::Save(bool force) {
 
 void TMapCommStatus::Restore(int index) {
   if (!line_ || index < 0 || index >= GetCount()) return;
-  // Setting a mark that names nothing deletes every saved state, this one
-  // among them: work from a copy and stop when it is gone.
-  const TMapCommState state = *states_[size_t(index)];
-  line_->SetMarkIndex(state.MarkIndex);
-  if (index >= GetCount()) return;
+  // Restoring never deletes states: a state without a valid mark (every state
+  // of a plain line) leaves the line's mark as it is.
+  const TMapCommState& state = *states_[size_t(index)];
+  if (line_->LibraryMark(state.MarkIndex)) line_->SetMarkIndex(state.MarkIndex);
   const size_t m = std::min(state.Words.size(), size_t(line_->GetNodeCount()));
   for (size_t i = 0; i < m; ++i) {
     uint8_t& f = line_->GetNode(int(i))->Flags();
     f = uint8_t((f & ~commflag::Switching) | (state.Words[i] & commflag::Switching));
   }
+}
+
+void TMapCommStatus::CopyFrom(const TMapCommStatus& other) {
+  if (&other == this) return;
+  states_.clear();
+  for (const auto& st : other.states_) states_.push_back(std::make_unique<TMapCommState>(*st));
 }
 
 void TMapCommStatus::Delete(int index) {

@@ -36,9 +36,12 @@ class TMapCommStatus {
   // equal one exists; an equal one just takes the line's current mark).
   // Returns the index of the state made or updated.
   int Save(bool force);
-  // Switches the line to a saved state: its mark, then the switching bits of
-  // every node. Outside the list: nothing. Does not propagate.
+  // Switches the line to a saved state: its mark (when it names a mark of the
+  // library), then the switching bits of every node. Never deletes states.
+  // Outside the list: nothing. Does not propagate.
   void Restore(int index);
+  // Replaces the states by copies of another line's.
+  void CopyFrom(const TMapCommStatus& other);
   void Delete(int index);
   void Clear() { states_.clear(); }
   // -1 outside the list.

@@ -158,7 +158,8 @@ int64_t TMapComms::ReadChunk(io::File& file, int64_t offset) {
       CreateDefaultLevelParams();
       if (ok) ok = r.Advance(at, lineSchema_.ReadChunk(file, int64_t(at)));
       CreateDefaultLineParams();
-      while (ok && at < r.End()) {
+      auto isLine = [](uint32_t t) { return t == tags::CommV1 || t == tags::CommV2; };
+      while (ok && at < r.End() && r.TakesChild(at, isLine)) {
         const int i = Add();
         ok = r.Advance(at, lines_[size_t(i)]->ReadChunk(file, int64_t(at)));
       }

@@ -107,7 +107,10 @@ int TMapDocument::Load(io::File& f) {
   // A top-level section that fails ends the walk: the ones after it cannot be
   // found, and reading them from offset 0 would read the header as a section.
   int64_t at = schema_.ReadChunk(f, 12);
-  if (at > 0) at = values_.ReadChunk(f, at);
+  if (at > 0)
+    at = values_.ReadChunk(f, at);
+  else
+    values_.Clear();  // not in the file: nothing of the previous map stays
   CreateDefaultParams();
   if (at > 0) at = objectLibrary_->ReadChunk(f, at);
   if (at > 0) at = markLibrary_->ReadChunk(f, at);
@@ -115,6 +118,9 @@ int TMapDocument::Load(io::File& f) {
   if (at > 0) at = pages_->ReadChunk(f, at);
   if (pages_->GetCount() > 0) pages_->SetCurrent(0);
 
+  // A file that should carry a script part but is damaged before it: the
+  // previous map's script part does not stay with this one.
+  if (version >= 3 && at <= 0) scriptData_->Clear();
   if (version >= 3 && at > 0) {
     // The script part is the first section of its class after the pages; the
     // sections before it are passed over by their lengths.

@@ -49,6 +49,9 @@ void MeasureCaptionText(gdi::DC& dc, int32_t& width, int32_t& height, int32_t fo
 }
 
 void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMark* mark, float scale, int mode) {
+  // What is drawn after the line must not depend on it: the graphics mode
+  // found is put back (the advanced mode draws boxes a pixel larger).
+  const int foundMode = dc.GetGraphicsMode();
   if (count >= 2 && mark && scale > 0.0f) {
     int32_t carry = 0;
     int32_t markW = 0, markH = 0;
@@ -143,4 +146,5 @@ void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMa
     }
   }
   dc.SetWorldTransform(gdi::XFORM{});
+  if (dc.GetGraphicsMode() != foundMode) dc.SetGraphicsMode(foundMode);
 }

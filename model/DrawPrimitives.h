@@ -21,6 +21,6 @@ void DrawCaptionText(gdi::DC& dc, int32_t x, int32_t y, int32_t escapement, uint
 void MeasureCaptionText(gdi::DC& dc, int32_t& width, int32_t& height, int32_t fontHeight, const std::string& text);
 
 // The polyline as copies of the mark laid along each segment, turned to its
-// direction; `mode` goes to TMapMark::DrawEx. Leaves the graphics mode advanced,
-// the transform at identity and the last band as the clip.
+// direction; `mode` goes to TMapMark::DrawEx. Leaves the graphics mode as it
+// found it, the transform at identity and the last band as the clip.
 void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMark* mark, float scale, int mode);

@@ -39,7 +39,8 @@ int64_t TMapForms::ReadChunk(io::File& file, int64_t offset) {
     ChunkReader r(file, offset);
     if (!r.HeadOk() || r.Tag() != tags::Forms) return r.Finish();
     uint32_t n = r.U32();
-    script::ReadRun(r, n, [&](int64_t at) {
+    auto isForm = [](uint32_t t) { return t == tags::FormV1 || t == tags::FormV2; };
+    script::ReadRun(r, n, isForm, [&](int64_t at) {
       forms.push_back(std::make_unique<TMapForm>(std::string(), form_type::Label));
       return forms.back()->ReadChunk(file, at);
     });

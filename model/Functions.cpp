@@ -41,7 +41,8 @@ int64_t TMapFunctions::ReadChunk(io::File& file, int64_t offset) {
     if (!r.HeadOk() || r.Tag() != tags::Functions) return r.Finish();
     language = r.I32();
     uint32_t n = r.U32();
-    script::ReadRun(r, n, [&](int64_t at) {
+    auto isFunction = [](uint32_t t) { return t == tags::FunctionV1 || t == tags::FunctionV2; };
+    script::ReadRun(r, n, isFunction, [&](int64_t at) {
       functions.push_back(std::make_unique<TMapFunction>());
       return functions.back()->ReadChunk(file, at);
     });

@@ -126,7 +126,10 @@ int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
       if (ok) ok = r.Advance(at, layerSchema_.ReadChunk(file, int64_t(at)));
       if (ok) ok = r.Advance(at, layerValues_.ReadChunk(file, int64_t(at)));
       CreateDefaultLayerParams();
-      while (ok && at < r.End()) {
+      auto isObject = [](uint32_t t) {
+        return tags::ClassOf(t) == tags::MapObjectClass && (t & 0xFFFF) >= 1 && (t & 0xFFFF) <= 4;
+      };
+      while (ok && at < r.End() && r.TakesChild(at, isObject)) {
         uint32_t tag = r.PeekU32(at);
         int index;
         // Only a map object tag chooses the kind; anything else is an empty bitmap object.

@@ -48,7 +48,7 @@ int64_t TMapMarks::ReadChunk(io::File& file, int64_t offset) {
       bool runOk = true;
       if (r.Tag() == tags::MarksV2) runOk = r.Advance(at, schema_.ReadChunk(file, static_cast<int64_t>(at)));
       CreateDefaultParams();
-      while (runOk && at < r.End()) {
+      while (runOk && at < r.End() && r.TakesChild(at, [](uint32_t t) { return t == tags::Mark; })) {
         int i = Add();
         if (!r.Advance(at, marks_[static_cast<size_t>(i)]->ReadChunk(file, static_cast<int64_t>(at)))) break;
       }

@@ -34,7 +34,7 @@ int64_t TMapMenu::ReadChunk(io::File& file, int64_t offset) {
     if (!r.HeadOk() || r.Tag() != tags::Menu) return r.Finish();
     name = script::ReadCountedText(r);
     uint32_t n = r.U32();
-    script::ReadRun(r, n, [&](int64_t at) {
+    script::ReadRun(r, n, [](uint32_t t) { return t == tags::MenuItem; }, [&](int64_t at) {
       items.push_back(std::make_unique<TMapMenuItem>());
       return items.back()->ReadChunk(file, at, 1);
     });

@@ -75,7 +75,7 @@ int64_t TMapMenuItem::ReadChunk(io::File& file, int64_t offset, int depth) {
       r.Corrupt("menu items nested too deep");
       return r.Finish();
     }
-    script::ReadRun(r, n, [&](int64_t at) {
+    script::ReadRun(r, n, [](uint32_t t) { return t == tags::MenuItem; }, [&](int64_t at) {
       items.push_back(std::make_unique<TMapMenuItem>());
       return items.back()->ReadChunk(file, at, depth + 1);
     });

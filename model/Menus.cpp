@@ -32,7 +32,8 @@ int64_t TMapMenus::ReadChunk(io::File& file, int64_t offset) {
     ChunkReader r(file, offset);
     if (!r.HeadOk() || r.Tag() != tags::Menus) return r.Finish();
     uint32_t n = r.U32();
-    script::ReadRun(r, n, [&](int64_t at) { return GetItem(Add())->ReadChunk(file, at); });
+    script::ReadRun(r, n, [](uint32_t t) { return t == tags::Menu; },
+                    [&](int64_t at) { return GetItem(Add())->ReadChunk(file, at); });
     return r.Finish();
   });
 }

@@ -56,6 +56,7 @@ int64_t TMapPage::ReadChunk(io::File& file, int64_t offset) {
         // layers held stops at the levels, which are still read.
         for (uint32_t i = 0; ok && i < count && at < r.End(); ++i) {
           if (r.PeekU32(at) == tags::CommLevels) break;
+          if (!r.TakesChild(at, [](uint32_t t) { return t == tags::MapObjects; })) break;
           const int index = AddLayer();
           CurrentLayer = index;
           ok = r.Advance(at, layers_[size_t(index)]->ReadChunk(file, int64_t(at)));

@@ -78,7 +78,8 @@ int64_t TMapPages::ReadChunk(io::File& file, int64_t offset) {
     ChunkReader r(file, offset);
     if (r.HeadOk() && r.Tag() == tags::Pages) {
       uint64_t at = r.BodyStart();
-      while (at < r.End()) {
+      auto isPage = [](uint32_t t) { return t == tags::PageV1 || t == tags::PageV2; };
+      while (at < r.End() && r.TakesChild(at, isPage)) {
         Add();
         if (!r.Advance(at, pages_.back()->ReadChunk(file, int64_t(at)))) break;
       }

@@ -112,7 +112,7 @@ int64_t TParams::ReadChunk(io::File& file, int64_t offset) {
     ChunkReader r(file, offset);
     if (r.HeadOk() && r.Tag() == tags::Params) {
       uint64_t at = r.BodyStart();
-      while (at < r.End()) {
+      while (at < r.End() && r.TakesChild(at, [](uint32_t t) { return t == tags::Param; })) {
         items_.push_back(std::make_unique<TParam>(kPlaceholderParamId, "", 0, ""));
         if (!r.Advance(at, items_.back()->ReadChunk(file, static_cast<int64_t>(at)))) break;
       }

@@ -22,14 +22,17 @@ void WriteCount(ChunkWriter& w, size_t n);
 // run ends early where no further section head fits, or where a child fails or
 // does not move forward, so a hostile count costs at most one element per
 // eight bytes of the section.
-template <class ReadOne>
-void ReadRun(ChunkReader& r, uint64_t count, ReadOne&& readOne) {
+// In a section that overran its bounds the run also ends at the first child
+// whose tag `accepts` refuses (ChunkReader::TakesChild).
+template <class Accepts, class ReadOne>
+void ReadRun(ChunkReader& r, uint64_t count, Accepts&& accepts, ReadOne&& readOne) {
   uint64_t at = r.Pos();
   for (uint64_t i = 0; i < count; ++i) {
     if (at >= r.End() || r.End() - at < 8) {
       r.Corrupt("fewer sections than counted");
       return;
     }
+    if (!r.TakesChild(at, accepts)) return;
     if (!r.Advance(at, readOne(static_cast<int64_t>(at)))) return;
   }
 }

@@ -14,6 +14,13 @@ TMapScriptData::~TMapScriptData() {
   forms.reset();
 }
 
+void TMapScriptData::Clear() {
+  menus->menus.clear();
+  functions->functions.clear();
+  functions->language = TMapFunctions().language;
+  forms->forms.clear();
+}
+
 int64_t TMapScriptData::WriteChunk(io::File& file, int64_t offset) const {
   return GuardChunk([&]() -> int64_t {
     ChunkWriter w(file, offset, tags::ScriptDataV2);

@@ -24,6 +24,8 @@ class TMapScriptData {
   // A script-part section of either version replaces all three lists (a
   // version-1 one leaves no forms); any other section changes nothing.
   int64_t ReadChunk(io::File& file, int64_t offset);
+  // Empties the three lists, as a new script part.
+  void Clear();
 
   uint32_t Handle() const { return live_.handle(); }
 

@@ -54,6 +54,20 @@ class ChunkReader {
   // advances `at` and answers whether the run goes on: a failed child (0), one
   // that does not move forward, or one that ends past this section ends the run.
   bool Advance(uint64_t& at, int64_t next);
+  // Whether a run reads a child at `at`: only where a section head fits and,
+  // in a section that overran its bounds, only while the children are sound
+  // (a tag `accepts`), so the sections that follow it are not read as its
+  // children and nothing is made up for them.
+  template <class Accepts>
+  bool TakesChild(uint64_t at, Accepts&& accepts) {
+    if (at >= end_ || end_ - at < 8) {
+      Corrupt("no room for a section head");
+      return false;
+    }
+    if (!overrun_ || accepts(PeekU32(at))) return true;
+    Corrupt("section past its bounds ends at a section of another class");
+    return false;
+  }
 
   // Marks the section as damaged and records why; the reader still ends at its
   // own end unless the damage is fatal (see Finish).

@@ -2,6 +2,9 @@
 
 #include <QRegion>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/gdi/Raster.h"
 
 namespace gdi {
@@ -28,23 +31,30 @@ QImage HatchImage(int hatch, COLORREF color, bool opaque, COLORREF bk) {
   return img;
 }
 
-QRegion ToQRegion(const Region& rgn) {
-  QRegion out;
-  for (const Region::Shape& s : rgn.shapes()) {
-    const QRect box(s.box.left, s.box.top, int(std::int64_t(s.box.right) - s.box.left),
-                    int(std::int64_t(s.box.bottom) - s.box.top));
-    switch (s.kind) {
-      case Region::Kind::Rect: out += box; break;
-      case Region::Kind::Ellipse: out += QRegion(box, QRegion::Ellipse); break;
-      case Region::Kind::Polygon: {
-        QPolygon poly;
-        poly.reserve(int(s.points.size()));
-        for (const POINT& p : s.points) poly << QPoint(ClampCoord(p.x), ClampCoord(p.y));
-        out += QRegion(poly, s.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-        break;
-      }
+// The part of the region on the surface, row by row, so the cost follows what
+// can show and not the region's size (a band along a segment of 300000 pixels
+// costs the rows of the window). Equal rows become one band.
+QRegion ToQRegion(const Region& rgn, const RECT& surface) {
+  const RECT b = rgn.Bounds();
+  const std::int64_t top = std::max(b.top, surface.top), bottom = std::min(b.bottom, surface.bottom);
+  std::vector<QRect> rects;
+  std::vector<std::pair<std::int64_t, std::int64_t>> row, band;
+  std::int64_t bandTop = top;
+  auto flush = [&](std::int64_t y) {
+    for (const auto& r : band)
+      rects.emplace_back(int(r.first), int(bandTop), int(r.second - r.first), int(y - bandTop));
+  };
+  for (std::int64_t y = top; y < bottom; ++y) {
+    rgn.RowSpans(y, surface.left, surface.right, row);
+    if (y == top || row != band) {
+      flush(y);
+      band.swap(row);
+      bandTop = y;
     }
   }
+  if (bottom > top) flush(bottom);
+  QRegion out;
+  if (!rects.empty()) out.setRects(rects.data(), int(rects.size()));
   return out;
 }
 
@@ -97,7 +107,7 @@ bool RasterDevice::prepare(const DcState& s, Space space) {
     painter_.resetTransform();
     transformValid_ = false;
     if (s.clip)
-      painter_.setClipRegion(ToQRegion(*s.clip));
+      painter_.setClipRegion(ToQRegion(*s.clip, RECT{0, 0, target_->width(), target_->height()}));
     else
       painter_.setClipping(false);
     clipSerial_ = s.clipSerial;

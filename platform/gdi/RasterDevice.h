@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QPolygon>
 #include <QTransform>
@@ -50,8 +51,14 @@ class RasterDevice final : public Device {
 
   // Fills (closed shapes) and strokes one primitive; `draw` paints it with the
   // painter's pen and brush in world coordinates.
-  template <class Draw>
-  void shape(const DcState& s, bool closed, Draw draw);
+  // `outline` gives the stroked path in world coordinates; it is asked only
+  // for pens too wide for the painter (strokeWide).
+  template <class Draw, class Outline>
+  void shape(const DcState& s, bool closed, Draw draw, Outline outline);
+  // Pens of kWidePen or more (the painter refuses them): the outline stroked
+  // here, segment by segment, each cut to the surface and its width cut to
+  // what covers the surface, then filled in the pen's colour.
+  void strokeWide(const DcState& s, const QPainterPath& world);
 
   QImage* target_ = nullptr;
   Bitmap bitmap_;  // keeps a memory device's pixels alive

@@ -2,7 +2,9 @@
 // (l, t, r, b) outlined by a one-pixel pen covers l .. r-1 in GM_COMPATIBLE and
 // l .. r in GM_ADVANCED; without a pen its fill covers the same pixels.
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gdi/RasterDevice.h"
@@ -50,11 +52,22 @@ POINT StepBefore(POINT from, POINT to) {
 
 }  // namespace
 
-template <class Draw>
-void RasterDevice::shape(const DcState& s, bool closed, Draw draw) {
+constexpr int kWidePen = 1 << 15;
+
+template <class Draw, class Outline>
+void RasterDevice::shape(const DcState& s, bool closed, Draw draw, Outline outline) {
   const bool fill = closed && !s.brush.isHollow();
   const bool stroke = !s.pen.isNull();
   if ((!fill && !stroke) || !prepare(s, Space::World)) return;
+  if (stroke && s.pen.width() >= kWidePen) {
+    if (fill) {
+      useBrush(s, s.brush, true);
+      usePen(s, false);
+      draw();
+    }
+    strokeWide(s, outline());
+    return;
+  }
   if (stroke && s.pen.style() != PS_SOLID && s.bkMode == OPAQUE) {
     // The gaps of a styled pen take the background colour: lay it solid first.
     useBrush(s, s.brush, fill);
@@ -70,19 +83,90 @@ void RasterDevice::shape(const DcState& s, bool closed, Draw draw) {
   draw();
 }
 
+namespace {
+
+double DistanceToSegment(QPointF p, QPointF a, QPointF b) {
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
+}
+
+// Liang-Barsky: the part of a-b inside the box; false when none.
+bool ClipSegment(QPointF& a, QPointF& b, const QRectF& box) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const QPointF from = a;
+  a = QPointF(from.x() + t0 * dx, from.y() + t0 * dy);
+  b = QPointF(from.x() + t1 * dx, from.y() + t1 * dy);
+  return true;
+}
+
+}  // namespace
+
+void RasterDevice::strokeWide(const DcState& s, const QPainterPath& world) {
+  if (!prepare(s, Space::Device)) return;
+  const double det = std::fabs(double(s.xform.eM11) * s.xform.eM22 - double(s.xform.eM12) * s.xform.eM21);
+  const double width = double(s.pen.width()) * std::sqrt(det);
+  const QRectF surface(0, 0, target_->width(), target_->height());
+  const QPointF corners[4] = {surface.topLeft(), surface.topRight(), surface.bottomLeft(), surface.bottomRight()};
+  painter_.setPen(Qt::NoPen);
+  painter_.setBrush(ToQColor(s.pen.color()));
+  penValid_ = brushValid_ = false;
+  QPainterPathStroker stroker;
+  stroker.setCapStyle(Qt::RoundCap);
+  stroker.setJoinStyle(Qt::RoundJoin);
+  // Round caps and joins: the stroke is the union of its segments' strokes.
+  for (const QPolygonF& poly : ToQTransform(s.xform).map(world).toSubpathPolygons()) {
+    for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
+      QPointF a = poly[i], b = poly[i + 1];
+      double farthest = 0;
+      for (const QPointF& c : corners) farthest = std::max(farthest, DistanceToSegment(c, a, b));
+      // Wider than twice the farthest corner's distance paints the same pixels.
+      const double w = std::min(width, 2 * farthest + 4);
+      const double reach = w / 2 + 2;
+      if (!ClipSegment(a, b, surface.adjusted(-reach, -reach, reach, reach))) continue;
+      QPainterPath seg(a);
+      seg.lineTo(b);
+      stroker.setWidth(w);
+      painter_.fillPath(stroker.createStroke(seg), painter_.brush());
+    }
+  }
+}
+
 void RasterDevice::LineTo(const DcState& s, POINT from, POINT to) {
   if (from == to) return;
   if (!s.pen.isCosmetic()) {
     const QLine line(from.x, from.y, to.x, to.y);
-    shape(s, false, [&] { painter_.drawLine(line); });
+    shape(s, false, [&] { painter_.drawLine(line); }, [&] {
+      QPainterPath p(QPointF(from.x, from.y));
+      p.lineTo(to.x, to.y);
+      return p;
+    });
     return;
   }
   const POINT last = StepBefore(from, to);
   const QLine line(from.x, from.y, last.x, last.y);
+  auto none = [] { return QPainterPath(); };  // cosmetic pens are never wide
   if (last == from)
-    shape(s, false, [&] { painter_.drawPoint(from.x, from.y); });
+    shape(s, false, [&] { painter_.drawPoint(from.x, from.y); }, none);
   else
-    shape(s, false, [&] { painter_.drawLine(line); });
+    shape(s, false, [&] { painter_.drawLine(line); }, none);
 }
 
 void RasterDevice::Polyline(const DcState& s, const POINT* pts, int count) {
@@ -93,25 +177,42 @@ void RasterDevice::Polyline(const DcState& s, const POINT* pts, int count) {
     const POINT last = StepBefore(pts[count - 2], pts[count - 1]);
     poly.setPoint(count - 1, last.x, last.y);
   }
-  shape(s, false, [&] { painter_.drawPolyline(poly); });
+  shape(s, false, [&] { painter_.drawPolyline(poly); }, [&] {
+    QPainterPath p;
+    p.addPolygon(QPolygonF(poly));
+    return p;
+  });
 }
 
 void RasterDevice::Polygon(const DcState& s, const POINT* pts, int count) {
   if (count < 2) return;
   const QPolygon& poly = ToQPolygon(polygon_, pts, count);
-  shape(s, true, [&] { painter_.drawPolygon(poly, Qt::OddEvenFill); });
+  shape(s, true, [&] { painter_.drawPolygon(poly, Qt::OddEvenFill); }, [&] {
+    QPainterPath p;
+    p.addPolygon(QPolygonF(poly));
+    p.closeSubpath();
+    return p;
+  });
 }
 
 void RasterDevice::Rectangle(const DcState& s, const RECT& r) {
   if (EmptyBox(r)) return;
   const QRectF box = QtBox(s, r);
-  shape(s, true, [&] { painter_.drawRect(box); });
+  shape(s, true, [&] { painter_.drawRect(box); }, [&] {
+    QPainterPath p;
+    p.addRect(QRectF(r.left, r.top, double(r.right) - r.left, double(r.bottom) - r.top));
+    return p;
+  });
 }
 
 void RasterDevice::Ellipse(const DcState& s, const RECT& r) {
   if (EmptyBox(r)) return;
   const QRectF box = QtBox(s, r);
-  shape(s, true, [&] { painter_.drawEllipse(box); });
+  shape(s, true, [&] { painter_.drawEllipse(box); }, [&] {
+    QPainterPath p;
+    p.addEllipse(QRectF(r.left, r.top, double(r.right) - r.left, double(r.bottom) - r.top));
+    return p;
+  });
 }
 
 void RasterDevice::Arc(const DcState& s, const RECT& b, POINT start, POINT end) {
@@ -129,7 +230,7 @@ void RasterDevice::Arc(const DcState& s, const RECT& b, POINT start, POINT end) 
   QPainterPath path;
   path.arcMoveTo(box, a0);
   path.arcTo(box, a0, sweep);
-  shape(s, false, [&] { painter_.drawPath(path); });
+  shape(s, false, [&] { painter_.drawPath(path); }, [&] { return path; });
 }
 
 void RasterDevice::FillRect(const DcState& s, const RECT& r, const Brush& brush) {

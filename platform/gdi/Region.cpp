@@ -1,6 +1,7 @@
 #include "platform/gdi/Region.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gdi {
 namespace {
@@ -128,6 +129,98 @@ RECT Region::Bounds() const {
     r.bottom = std::max(r.bottom, s.box.bottom);
   }
   return r;
+}
+
+namespace {
+
+using Spans = std::vector<std::pair<i64, i64>>;
+
+// ceil(num / den) for den > 0.
+i64 CeilDiv(i128 num, i128 den) {
+  i128 q = num / den;
+  if (num % den != 0 && num > 0) ++q;
+  return i64(q);
+}
+
+// Pixels x of row y with InEllipse true: |dx| <= the largest d with
+// d^2 c^2 <= a^2 (c^2 - dy^2), dx = 2x + 1 - (l + r).
+void EllipseRow(const RECT& b, i64 y, Spans& out) {
+  if (y < b.top || y >= b.bottom) return;
+  const i64 a = i64(b.right) - b.left, c = i64(b.bottom) - b.top;
+  const i64 dy = 2 * y + 1 - (i64(b.top) + b.bottom);
+  const i128 room = i128(a) * a * (i128(c) * c - i128(dy) * dy);
+  if (room < 0) return;
+  i64 d = i64(std::sqrt(double(room)) / double(c));
+  auto fits = [&](i64 v) { return i128(v) * v * c * c <= room; };
+  while (d > 0 && !fits(d)) --d;
+  while (fits(d + 1)) ++d;
+  // x = (dx + l + r - 1) / 2 for dx in [-d, d] with the right parity.
+  const i64 s = i64(b.left) + b.right - 1;
+  i64 lo = CeilDiv(-d + s, 2);
+  i64 hi = -CeilDiv(-(i128(d) + s), 2);
+  lo = std::max<i64>(lo, b.left);
+  hi = std::min<i64>(hi, i64(b.right) - 1);
+  if (lo <= hi) out.push_back({lo, hi + 1});
+}
+
+// The same crossings InPolygon counts: pixel x is right of edge e's crossing
+// when x >= ceil(edge x at y).
+void PolygonRow(const Region::Shape& s, i64 y, Spans& out, std::vector<std::pair<i64, int>>& cross) {
+  if (y < s.box.top || y >= s.box.bottom) return;
+  cross.clear();
+  const auto& p = s.points;
+  for (std::size_t i = 0, n = p.size(); i < n; ++i) {
+    const POINT& a = p[i];
+    const POINT& b = p[(i + 1) % n];
+    if (a.y == b.y) continue;
+    const bool up = a.y < b.y;
+    const i64 y0 = up ? a.y : b.y, y1 = up ? b.y : a.y;
+    if (y < y0 || y >= y1) continue;
+    const POINT& lo = up ? a : b;
+    const POINT& hi = up ? b : a;
+    const i128 num = i128(lo.x) * (i64(hi.y) - lo.y) + i128(y - lo.y) * (i64(hi.x) - lo.x);
+    cross.push_back({CeilDiv(num, i64(hi.y) - lo.y), up ? 1 : -1});
+  }
+  std::sort(cross.begin(), cross.end());
+  // Left of every crossing all of them count (winding 0, an even number);
+  // each one passed stops counting.
+  int total = 0;
+  for (const auto& c : cross) total += c.second;
+  int winding = total, count = int(cross.size());
+  for (std::size_t k = 0; k + 1 < cross.size(); ++k) {
+    winding -= cross[k].second;
+    --count;
+    const bool inside = s.fillMode == WINDING ? winding != 0 : (count & 1) != 0;
+    if (inside && cross[k].first < cross[k + 1].first) out.push_back({cross[k].first, cross[k + 1].first});
+  }
+}
+
+}  // namespace
+
+void Region::RowSpans(std::int64_t y, std::int64_t xFrom, std::int64_t xTo, Spans& out) const {
+  out.clear();
+  if (xFrom >= xTo) return;
+  std::vector<std::pair<i64, int>> cross;
+  for (const Shape& s : shapes_) {
+    switch (s.kind) {
+      case Kind::Rect:
+        if (y >= s.box.top && y < s.box.bottom) out.push_back({s.box.left, s.box.right});
+        break;
+      case Kind::Ellipse: EllipseRow(s.box, y, out); break;
+      case Kind::Polygon: PolygonRow(s, y, out, cross); break;
+    }
+  }
+  for (auto& r : out) r = {std::max(r.first, xFrom), std::min(r.second, xTo)};
+  std::sort(out.begin(), out.end());
+  std::size_t w = 0;
+  for (const auto& r : out) {
+    if (r.first >= r.second) continue;
+    if (w > 0 && r.first <= out[w - 1].second)
+      out[w - 1].second = std::max(out[w - 1].second, r.second);
+    else
+      out[w++] = r;
+  }
+  out.resize(w);
 }
 
 int Region::Type() const {

@@ -3,6 +3,7 @@
 // regions. A region is a union of shapes; membership is exact integer math.
 // Edge rule throughout: left and top edges are inside, right and bottom outside.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Types.h"
@@ -33,6 +34,11 @@ class Region {
   RECT Bounds() const;
   // NULLREGION, SIMPLEREGION (one rectangle) or COMPLEXREGION.
   int Type() const;
+  // The pixels of row y inside the region and inside [xFrom, xTo), as sorted,
+  // disjoint, non-touching half-open runs [first, second); the same pixels
+  // Contains answers for. Costs what the row's shapes cost, not the region's size.
+  void RowSpans(std::int64_t y, std::int64_t xFrom, std::int64_t xTo,
+                std::vector<std::pair<std::int64_t, std::int64_t>>& out) const;
 
   const std::vector<Shape>& shapes() const { return shapes_; }
 

@@ -1,6 +1,8 @@
 #include "platform/io/File.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 namespace io {
@@ -77,25 +80,119 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
   return true;
 }
 
+std::string DirOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a save writes: the path itself, or what its chain of symbolic links
+// names (which need not exist yet). Empty for a loop or a broken name.
+std::string ResolveLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    for (;;) {
+      ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+      if (n < 0) return {};
+      if (size_t(n) < buf.size()) {
+        std::string to(buf.data(), size_t(n));
+        path = (!to.empty() && to[0] == '/') ? to : DirOf(path) + "/" + to;
+        break;
+      }
+      buf.resize(buf.size() * 2);
+    }
+  }
+  return {};
+}
+
+constexpr const char* kTempMark = ".vtsave-";
+constexpr size_t kTempRandom = 6;  // the XXXXXX of mkstemp
+
+// Temporaries of this target left by saves that were killed. One that a save
+// still holds (its lock) is left alone, and so is one made in the last few
+// seconds: a save locks its temporary right after making it.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
+  const std::string prefix = "." + name + kTempMark;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const time_t now = ::time(nullptr);
+  const uid_t me = ::geteuid();
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() != prefix.size() + kTempRandom || entry.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = dir + "/" + entry;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    const bool candidate = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (me == 0 || st.st_uid == me) &&
+                           now - st.st_mtime >= kStaleTemporaryAge;
+    if (candidate && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the file we looked at: then it is ours to remove.
+      struct stat again;
+      if (::lstat(path.c_str(), &again) == 0 && again.st_ino == st.st_ino && again.st_dev == st.st_dev)
+        ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
 }  // namespace
 
+std::string TemporaryPrefix(const std::string& target) { return "." + NameOf(target) + kTempMark; }
+
 bool SaveAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string tmpl = path + ".tmp-XXXXXX";
+  // Through a symbolic link the file it names is replaced; the link stays.
+  const std::string target = ResolveLinks(path);
+  if (target.empty() || NameOf(target).empty()) return false;
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) return false;
+  const std::string dir = DirOf(target);
+  RemoveStaleTemporaries(dir, NameOf(target));
+
+  std::string tmpl = dir + "/" + TemporaryPrefix(target) + "XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes.data(), bytes.size());
-  // mkstemp makes the file private; a saved document gets the usual mode.
-  if (ok) {
+  // Held until the rename, so a save beside this one never takes it for stale.
+  ::flock(fd, LOCK_EX);
+  bool ok = true;
+  if (exists) {
+    // The owner where the process may (root, or a group it belongs to), then
+    // the mode, which a change of owner may have cut.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, uid_t(-1), old.st_gid);
+    }
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  } else {
+    // mkstemp makes the file private; a new document gets the usual mode.
     mode_t mask = ::umask(0);
     ::umask(mask);
     ok = ::fchmod(fd, 0666 & ~mask) == 0;
   }
+  if (ok) ok = writeAll(fd, bytes.data(), bytes.size());
   if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(name.data(), path.c_str()) == 0;
+  if (ok) ok = ::rename(name.data(), target.c_str()) == 0;
   if (!ok) ::unlink(name.data());
+  // Flushed and renamed already: a failing close loses nothing.
+  ::close(fd);
+  if (ok) {
+    // The rename itself reaches the disk with the folder.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
   return ok;
 }
 

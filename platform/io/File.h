@@ -65,6 +65,17 @@ class File {
 // Writes the bytes to a temporary file beside the target, checks every write,
 // flushes, then renames it over the target. On failure the old file stays as it
 // was and the temporary file is removed.
+//
+// A symbolic link is followed: the file it names is replaced and the link
+// stays. The replaced file keeps its mode and, where the process may, its
+// owner; a new file gets 0666 less the umask. A hard-linked file is replaced
+// under this name only (the other names keep the old content): writing in
+// place could leave it cut short. The temporary is ".<name>.vtsave-XXXXXX"
+// beside the file; a save removes the ones a killed save left of the same file
+// (unlocked and older than kStaleTemporaryAge seconds).
 bool SaveAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+// ".<name>.vtsave-" for the file `target` (its last path component).
+std::string TemporaryPrefix(const std::string& target);
+constexpr long kStaleTemporaryAge = 10;
 
 }  // namespace io

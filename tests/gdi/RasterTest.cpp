@@ -312,6 +312,40 @@ TEST(Raster, WidePensAndPolygonsDraw) {
   EXPECT_EQ(poly.ink(), (RECT{2, 2, 11, 11}));
 }
 
+// The painter refuses pens of 32768 pixels or more; they still paint every
+// pixel within half their width of the line, and only those.
+TEST(Raster, PensTooWideForThePainterPaintWhatTheyReach) {
+  struct Case {
+    int width, y;
+    bool top, bottom;  // (50, 0) and (50, 99) painted
+  } cases[] = {
+      {50000, 50, true, true},         {50000, 20050, true, true},    {50000, 30050, false, false},
+      {40000, -19990, true, false},    {1 << 30, 5000000, true, true}, {32767, 50, true, true},
+  };
+  for (const auto& c : cases) {
+    Canvas cv(100, 100);
+    cv.dc.SelectObject(Pen::Solid(c.width, kRed));
+    cv.dc.MoveToEx(-300000, c.y);
+    cv.dc.LineTo(300000, c.y);
+    EXPECT_EQ(cv.at(50, 0) == kRed, c.top) << c.width << " at " << c.y;
+    EXPECT_EQ(cv.at(50, 99) == kRed, c.bottom) << c.width << " at " << c.y;
+  }
+  // Under a rotation, and as the outline of a closed shape.
+  Canvas turned(100, 100);
+  turned.dc.SetGraphicsMode(GM_ADVANCED);
+  turned.dc.SetWorldTransform(XFORM{0, 1, -1, 0, 0, 0});
+  turned.dc.SelectObject(Pen::Solid(50000, kRed));
+  const POINT line[] = {{-1000, -50}, {1000, -50}};
+  turned.dc.Polyline(line, 2);
+  EXPECT_EQ(turned.ink(kRed), (RECT{INT_MAX, INT_MAX, INT_MIN, INT_MIN})) << "every pixel red";
+  Canvas box(100, 100);
+  box.dc.SelectObject(Pen::Solid(60000, kBlue));
+  box.dc.SelectObject(Brush::Solid(kRed));
+  box.dc.Rectangle(-200000, 20000, 200000, 20010);
+  EXPECT_EQ(box.at(0, 0), kBlue);
+  EXPECT_EQ(box.at(99, 99), kBlue);
+}
+
 TEST(Raster, HostileInputDrawsNothingOrClampsWithoutFaults) {
   Canvas cv(16, 16);
   cv.dc.SelectObject(Pen::Solid(3, kBlack));

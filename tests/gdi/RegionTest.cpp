@@ -93,3 +93,37 @@ TEST(Region, UnionHoldsThePointsOfBoth) {
   u.Unite(u);
   EXPECT_TRUE(PtInRegion(u, 3, 3));
 }
+
+// The rows a raster clip is built from hold exactly the pixels Contains
+// answers for, cut to the asked range.
+TEST(Region, RowSpansAreTheContainedPixelsOfTheRow) {
+  const POINT star[] = {{20, 0}, {32, 38}, {0, 14}, {40, 14}, {8, 38}};
+  const POINT slant[] = {{-9000, -30000}, {9010, 30000}, {9030, 30000}, {-8980, -30000}};
+  const struct {
+    const char* name;
+    Region region;
+  } cases[] = {
+      {"rectangle", CreateRectRgn(3, 4, 17, 30)},
+      {"ellipse", CreateEllipticRgn(-3, 2, 36, 33)},
+      {"thin ellipse", CreateEllipticRgn(5, 0, 8, 40)},
+      {"star alternate", CreatePolygonRgn(star, 5, ALTERNATE)},
+      {"star winding", CreatePolygonRgn(star, 5, WINDING)},
+      {"long slanted band", CreatePolygonRgn(slant, 4, ALTERNATE)},
+      {"union", Region(CreateEllipticRgn(0, 0, 20, 20)).Unite(CreateRectRgn(15, 5, 38, 9))},
+      {"empty", Region()},
+  };
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  for (const auto& c : cases) {
+    for (int y = -2; y < 42; ++y) {
+      c.region.RowSpans(y, -1, 39, spans);
+      std::vector<bool> fromSpans(40, false);
+      for (size_t k = 0; k < spans.size(); ++k) {
+        EXPECT_LT(spans[k].first, spans[k].second) << c.name;
+        if (k > 0) EXPECT_LT(spans[k - 1].second, spans[k].first) << c.name << ": runs touch or overlap";
+        for (auto x = spans[k].first; x < spans[k].second; ++x) fromSpans[size_t(x + 1)] = true;
+      }
+      for (int x = -1; x < 39; ++x)
+        EXPECT_EQ(fromSpans[size_t(x + 1)], c.region.Contains(x, y)) << c.name << " at " << x << "," << y;
+    }
+  }
+}

@@ -246,6 +246,58 @@ TEST(CommLine, CopyFromCarriesEverySavedState) {
   EXPECT_TRUE(src->GetNode(1)->Has(commflag::Source));
 }
 
+// A plain line with two saved states of equal switching bits and a configuration
+// that is not saved: the copy takes all of it and the source keeps all of it.
+TEST(CommLine, CopyFromLeavesTheSourceAsItWas) {
+  CommWorld w;
+  TMapComms& level = w.EnsureLevel(0);
+  TMapComm* src = AddLine(level, {{0, 0}, {10, 0}, {20, 0}});
+  src->GetNode(0)->Flags() |= commflag::Source;
+  src->SaveState();
+  src->States().Save(true);
+  src->GetNode(2)->Flags() |= commflag::Source;
+  auto snapshot = [](const TMapComm& line) {
+    std::vector<std::vector<uint32_t>> out;
+    for (int i = 0; i < line.States().GetCount(); ++i) {
+      std::vector<uint32_t> s = line.States().GetState(i)->Words;
+      s.push_back(uint32_t(line.States().GetMarkIndex(i)));
+      out.push_back(s);
+    }
+    std::vector<uint32_t> nodes{uint32_t(line.GetMarkIndex())};
+    for (int k = 0; k < line.GetNodeCount(); ++k) nodes.push_back(line.GetNode(k)->Flags() & commflag::Switching);
+    out.push_back(nodes);
+    return out;
+  };
+  const auto before = snapshot(*src);
+  ASSERT_EQ(before.size(), 3u);
+  level.InsertCopy(1, *src, 0, 50);
+  TMapComm* copy = level.GetItem(1);
+  EXPECT_EQ(snapshot(*src), before) << "the source changed";
+  EXPECT_EQ(snapshot(*copy), before) << "the copy differs";
+  EXPECT_EQ(copy->GetNode(2)->Y(), 50);
+}
+
+// A point symbol may have coincident nodes; its anchor is never connected.
+TEST(CommLine, CopyOfAPointSymbolKeepsItsNodesAndLeavesTheAnchorUnconnected) {
+  CommWorld w;
+  AddRectMark(w.doc.MarkLibrary(), 10, 10);
+  TMapComms& level = w.EnsureLevel(0);
+  level.AutoConnect = 1;
+  TMapComm* other = AddLine(level, {{100, 100}, {200, 100}});
+  TMapComm* src = AddLine(level, {{0, 0}});
+  src->SetMarkIndex(0);
+  src->AddNode(0, 0);
+  src->AddNode(5, 5);
+  ASSERT_EQ(src->GetNodeCount(), 3);
+  level.InsertCopy(2, *src, 100, 100);
+  TMapComm* copy = level.GetItem(2);
+  ASSERT_EQ(copy->GetNodeCount(), 3);
+  EXPECT_EQ(copy->GetMarkIndex(), 0);
+  EXPECT_TRUE(LinksOf(*copy->GetNode(0)).empty()) << "the anchor is connected";
+  EXPECT_EQ(LinksOf(*copy->GetNode(1)), (Links{{0, 0, 0, 0}}));
+  EXPECT_EQ(LinksOf(*other->GetNode(0)), (Links{{0, 2, 1, 0}}));
+}
+
 // A version-2 line with two nodes, one saved state, and a caption.
 TMapComm* SampleLine(CommWorld& w) {
   AddRectMark(w.doc.MarkLibrary(), 10, 10);

@@ -73,20 +73,38 @@ TEST(CommStatus, RestoreCopiesSwitchingBitsAndTheMark) {
   EXPECT_EQ(w.S().GetMarkIndex(5), -1);
 }
 
-TEST(CommStatus, RestoringAStateWithoutValidMarkEndsAfterTheStatesAreGone) {
+TEST(CommStatus, RestoringAStateWithoutValidMarkKeepsStatesAndTheMark) {
   StatusWorld w;
   w.line->SaveState();
   w.F(1) |= commflag::Source;
   w.S().Save(true);
-  // The mark is gone from the library: restoring makes a plain line and drops
-  // every state, the one being restored among them; nothing else is applied.
+  // The marks are gone from the library: restoring applies the switching bits,
+  // keeps every state and leaves the line's mark as it is.
   w.doc.MarkLibrary().Delete(0);
   w.doc.MarkLibrary().Delete(0);
   w.F(1) &= uint8_t(~commflag::Source);
   w.line->SetStatus(1);
-  EXPECT_EQ(w.line->GetMarkIndex(), -1);
-  EXPECT_EQ(w.S().GetCount(), 0);
-  EXPECT_FALSE(w.line->GetNode(1)->Has(commflag::Source));
+  EXPECT_EQ(w.line->GetMarkIndex(), 0);
+  EXPECT_EQ(w.S().GetCount(), 2);
+  EXPECT_TRUE(w.line->GetNode(1)->Has(commflag::Source));
+}
+
+// Every state of a plain line has mark -1: restoring one switches the nodes.
+TEST(CommStatus, RestoringAStateOfAPlainLine) {
+  CommWorld w;
+  TMapComm* line = AddLine(w.EnsureLevel(0), {{0, 0}, {10, 0}});
+  line->GetNode(0)->Flags() |= commflag::Source;
+  line->SaveState();
+  line->GetNode(0)->Flags() &= uint8_t(~commflag::Source);
+  line->GetNode(1)->Flags() |= commflag::Source;
+  line->SaveState();
+  ASSERT_EQ(line->States().GetCount(), 2);
+  line->SetStatus(0);
+  EXPECT_EQ(line->States().GetCount(), 2);
+  EXPECT_EQ(line->GetMarkIndex(), -1);
+  EXPECT_TRUE(line->GetNode(0)->Has(commflag::Source));
+  EXPECT_FALSE(line->GetNode(1)->Has(commflag::Source));
+  EXPECT_EQ(line->States().FindCurrent(), 0);
 }
 
 TEST(CommStatus, NodeEditsAndPlainLineDeleteStates) {

@@ -2,6 +2,11 @@
 // sections, and what a refused or damaged file does to the document.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -174,6 +179,97 @@ TEST_F(DocumentFile, VersionTwoKeepsTheScriptPart) {
   EXPECT_EQ(doc.Pages().GetCount(), 2);
 }
 
+// Offsets of the top-level sections of a saved file, from offset 12.
+std::vector<size_t> TopLevel(const std::vector<uint8_t>& bytes) {
+  std::vector<size_t> at;
+  for (size_t pos = 12; pos + 8 <= bytes.size(); pos += 8 + ReadU32(bytes, pos + 4)) at.push_back(pos);
+  return at;
+}
+
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + size_t(k)] = uint8_t(v >> (8 * k));
+}
+
+TEST_F(DocumentFile, VersionThreeReadsTheScriptPart) {
+  TMapDocument source;
+  Fill(source);
+  std::string path = Path("v3.vtd");
+  ASSERT_EQ(source.SaveToFile(path), 0);
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  bytes[4] = 3;
+  WriteBytes(path, bytes);
+
+  TMapDocument doc;
+  doc.ScriptData().functions->Add("Replaced");
+  ASSERT_EQ(doc.LoadFromFile(path), 0);
+  ASSERT_EQ(doc.ScriptData().functions->GetCount(), 1);
+  EXPECT_EQ(doc.ScriptData().functions->GetItem(0)->body, "var x = 1;");
+  EXPECT_EQ(doc.ScriptData().forms->GetCount(), 1);
+  EXPECT_EQ(doc.Pages().GetCount(), 2);
+  EXPECT_EQ(doc.Values().GetValue(1), "Town");
+}
+
+// Nothing of the map loaded before stays behind a damaged file: the values
+// that cannot be found are reset, and so is the script part of a file that
+// should have one.
+TEST_F(DocumentFile, ADamagedFirstSectionLeavesNothingOfThePreviousMap) {
+  TMapDocument source;
+  Fill(source);
+  std::string path = Path("damaged.vtd");
+  ASSERT_EQ(source.SaveToFile(path), 0);
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  PutU32(bytes, 16, 0x7FFFFFF0);  // the schema's length runs past the file
+  WriteBytes(path, bytes);
+
+  TMapDocument doc;
+  doc.Values().SetValue(1, "Old town");
+  doc.Values().SetValue(2, "Old author");
+  doc.ScriptData().functions->Add("Old");
+  ASSERT_EQ(doc.LoadFromFile(path), 0);
+  EXPECT_EQ(doc.Values().GetValue(1), "");
+  EXPECT_EQ(doc.Values().GetValue(2), "");
+  EXPECT_EQ(doc.Values().GetValue(3), "0");
+  EXPECT_EQ(doc.ScriptData().functions->GetCount(), 0);
+  EXPECT_EQ(doc.Pages().GetCount(), 0);
+}
+
+// A section whose length runs past the file keeps the children that are
+// sound; the sections after them are not read as more children, and a save
+// writes back nothing that was not in the file.
+TEST_F(DocumentFile, ASectionRunningPastTheFileInventsNothing) {
+  TMapDocument source;
+  Fill(source);
+  std::string path = Path("overrun.vtd");
+  ASSERT_EQ(source.SaveToFile(path), 0);
+  const std::vector<uint8_t> good = ReadBytes(path);
+  const std::vector<size_t> top = TopLevel(good);
+  ASSERT_EQ(top.size(), 7u);
+  struct Case {
+    const char* name;
+    size_t section;
+  } cases[] = {{"schema", 0}, {"pages", 5}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    PutU32(bytes, top[c.section] + 4, uint32_t(bytes.size()));
+    WriteBytes(path, bytes);
+    TMapDocument doc;
+    ASSERT_EQ(doc.LoadFromFile(path), 0) << c.name;
+    EXPECT_EQ(doc.Schema().GetCount(), 3) << c.name;
+    for (int i = 0; i < doc.Schema().GetCount(); ++i)
+      EXPECT_NE(doc.Schema().GetItem(i)->Id, kPlaceholderParamId) << c.name;
+    if (c.section == 5) {
+      EXPECT_EQ(doc.Pages().GetCount(), 2) << c.name << ": the script part read as a page";
+      EXPECT_EQ(doc.MarkLibrary().GetCount(), 1) << c.name;
+    }
+    std::string again = Path("again.vtd");
+    ASSERT_EQ(doc.SaveToFile(again), 0);
+    TMapDocument back;
+    ASSERT_EQ(back.LoadFromFile(again), 0);
+    EXPECT_EQ(back.Schema().GetCount(), 3) << c.name;
+    EXPECT_EQ(back.Pages().GetCount(), doc.Pages().GetCount()) << c.name;
+  }
+}
+
 TEST_F(DocumentFile, ForeignSectionsBeforeTheScriptPartArePassedOver) {
   TMapDocument source;
   Fill(source);
@@ -217,15 +313,40 @@ TEST_F(DocumentFile, SaveIntoAMissingFolderFailsQuietlyAndKeepsTheOldFile) {
   EXPECT_EQ(doc.SaveToFile(Path("no/such/folder/map.vtd")), 1);
   EXPECT_TRUE(messages.Messages().empty());
 
+  // A write that fails (a file size limit holds for root too; in a child so
+  // the limit touches nothing else) reports 1 and leaves the old file whole.
   std::string path = Path("kept.vtd");
   WriteBytes(path, {1, 2, 3});
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  int result = doc.SaveToFile(path);
-  fs::permissions(dir_, fs::perms::owner_all);
-  if (::geteuid() != 0) {  // root writes anyway
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  doc.ScriptData().functions->GetItem(doc.ScriptData().functions->Add("Big"))->body = std::string(64 * 1024, 'x');
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    ::_exit(doc.SaveToFile(path));
   }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(DocumentFile, SavingThroughALinkKeepsTheLinkAndTheMode) {
+  TMapDocument doc;
+  Fill(doc);
+  std::string real = Path("real.vtd"), link = Path("link.vtd");
+  WriteBytes(real, {1, 2, 3});
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real.vtd", link);
+  ASSERT_EQ(doc.SaveToFile(link), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  TMapDocument back;
+  ASSERT_EQ(back.LoadFromFile(real), 0);
+  EXPECT_EQ(back.Values().GetValue(1), "Town");
 }
 
 TEST_F(DocumentFile, DamagedFilesLoadAsFarAsTheyAreSound) {

@@ -223,7 +223,7 @@ TEST(MarkLine, AlongTheXAxis) {
   EXPECT_TRUE(copies[3]->state.clip->Contains(100, 0));
   EXPECT_FALSE(copies[3]->state.clip->Contains(101, 0));
 
-  EXPECT_EQ(t.r.dc.GetGraphicsMode(), gdi::GM_ADVANCED);
+  EXPECT_EQ(t.r.dc.GetGraphicsMode(), gdi::GM_COMPATIBLE) << "the mode it found";
   gdi::XFORM now;
   t.r.dc.GetWorldTransform(now);
   EXPECT_TRUE(now.isIdentity());
@@ -443,11 +443,11 @@ TEST(MarkLine, WindowClipDrawsOnlyNearCopiesOnTheFullGrid) {
     if (std::string(w.name) != "far away") {
       EXPECT_GT(inWindow, 10u) << w.name;
     }
-    // The same state afterwards: the last band, identity, advanced mode.
+    // The same state afterwards: the last band, identity, the mode it found.
     gdi::XFORM now;
     dc.GetWorldTransform(now);
     EXPECT_TRUE(now.isIdentity());
-    EXPECT_EQ(dc.GetGraphicsMode(), gdi::GM_ADVANCED);
+    EXPECT_EQ(dc.GetGraphicsMode(), gdi::GM_COMPATIBLE);
   }
 }
 
@@ -479,6 +479,70 @@ TEST(MarkLine, SurfaceBoundsTheCopiesWithoutAClip) {
   ASSERT_EQ(bounded.size(), clipped.size());
   for (size_t i = 0; i < bounded.size(); ++i) EXPECT_FALSE(bounded[i] < clipped[i] || clipped[i] < bounded[i]);
   EXPECT_TRUE(none.empty());
+}
+
+// --- Mark-tiled lines on the raster backend ------------------------------------
+
+struct RasterMarkLine {
+  TMapMarks list;
+  TMapMark* mark = list.GetItem(list.Add());
+  QImage img{1024, 768, QImage::Format_RGB32};
+  gdi::DC dc = gdi::DC::Null();
+  // A filled black box 3 x 2: at scale 700 copies 21 x 14 pixels across the line.
+  RasterMarkLine() {
+    mark->AddFigure(TMapFigure{ftRectangle, 0, 0, 3, 2, 0, 0, 0, 0, 0, 0, 1});
+    img.fill(Qt::white);
+    dc = gdi::CreateRasterDC(img);
+  }
+  bool Black(int x, int y) const { return (img.pixel(x, y) & 0xFFFFFF) == 0; }
+};
+
+// Steep segments far longer than the window: the band is cut to the surface
+// before it reaches the backend, so the line shows at every length.
+TEST(MarkLineRaster, SteepSegmentsOfEveryLengthShow) {
+  for (int32_t half : {1000, 10000, 25000, 100000, 150000}) {
+    RasterMarkLine t;
+    const POINT pts[2] = {{400, 384 - half}, {600, 384 + half}};
+    DrawMarkLine(t.dc, pts, 2, t.mark, 700, 0);
+    for (int y : {0, 200, 384, 767}) {
+      const int x = int(std::lround(400 + 200.0 * (y - (384 - half)) / (2.0 * half)));
+      EXPECT_TRUE(t.Black(x, y)) << half << " at row " << y;
+      // Copies are 14 pixels across with a 7-pixel outline; the band clips at 14.
+      EXPECT_FALSE(t.Black(x - 16, y)) << half << " at row " << y;
+      EXPECT_FALSE(t.Black(x + 16, y)) << half << " at row " << y;
+    }
+  }
+}
+
+// The band still clips: copies stop m1 past the segment's end.
+TEST(MarkLineRaster, TheBandClipsAtTheSegmentsEnd) {
+  RasterMarkLine t;
+  const POINT pts[2] = {{500, -200000}, {500, 300}};
+  DrawMarkLine(t.dc, pts, 2, t.mark, 700, 0);
+  EXPECT_TRUE(t.Black(500, 100));
+  EXPECT_TRUE(t.Black(500, 306));
+  EXPECT_FALSE(t.Black(500, 308)) << "drawn past the band";
+}
+
+// A box drawn after a mark-tiled line is the box drawn before it.
+TEST(MarkLineRaster, ShapesAfterTheLineDrawAsBefore) {
+  RasterMarkLine t;
+  auto box = [&] {
+    t.dc.SelectObject(gdi::Pen::Solid(1, 0));
+    t.dc.SelectObject(gdi::Brush::Hollow());
+    t.dc.Rectangle(10, 10, 20, 20);
+  };
+  box();
+  const bool before = t.Black(20, 20);
+  const POINT pts[2] = {{300, 300}, {600, 500}};
+  DrawMarkLine(t.dc, pts, 2, t.mark, 700, 0);
+  EXPECT_EQ(t.dc.GetGraphicsMode(), gdi::GM_COMPATIBLE);
+  t.dc.SelectClipRgn(nullptr);
+  t.img.fill(Qt::white);
+  box();
+  EXPECT_FALSE(before);
+  EXPECT_EQ(t.Black(20, 20), before) << "the box grew by a pixel";
+  EXPECT_TRUE(t.Black(19, 19));
 }
 
 }  // namespace

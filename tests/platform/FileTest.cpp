@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -142,6 +144,136 @@ TEST(File, SaveAtomicReplacesTarget) {
   struct stat st;
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::vector<std::string> Temporaries(const TempDir& dir, const char* target) {
+  const std::string prefix = io::TemporaryPrefix(target);
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) out.push_back(name);
+  }
+  return out;
+}
+
+void Age(const fs::path& p, int seconds) {
+  struct timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(File, SaveAtomicKeepsModeAndOwner) {
+  TempDir dir;
+  const fs::path target = dir / "doc.vtd";
+  for (mode_t mode : {0600, 0640, 0444}) {
+    put(target, Bytes{1});
+    ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+    // Root may give the file away; the save then keeps that owner too.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    ASSERT_TRUE(io::SaveAtomic(target.string(), Bytes{2, 3}));
+    EXPECT_EQ(slurp(target), (Bytes{2, 3}));
+    EXPECT_EQ(ModeOf(target), mode);
+    struct stat after;
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    ::chmod(target.c_str(), 0600);
+  }
+}
+
+TEST(File, SaveAtomicWritesThroughSymbolicLinks) {
+  TempDir dir;
+  const fs::path real = dir / "real.vtd";
+  put(real, Bytes{1});
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  fs::create_symlink("real.vtd", dir / "link.vtd");      // relative
+  fs::create_symlink(dir / "link.vtd", dir / "chain.vtd");  // absolute, to a link
+  ASSERT_TRUE(io::SaveAtomic((dir / "chain.vtd").string(), Bytes{4, 5}));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.vtd"));
+  EXPECT_TRUE(fs::is_symlink(dir / "chain.vtd"));
+  EXPECT_EQ(slurp(real), (Bytes{4, 5}));
+  EXPECT_EQ(ModeOf(real), 0600u);
+  EXPECT_EQ(dir.entries(), 3u) << "temporary file left behind";
+
+  // A link to nothing yet makes the file it names; a loop saves nothing.
+  fs::create_symlink("new.vtd", dir / "dangling.vtd");
+  ASSERT_TRUE(io::SaveAtomic((dir / "dangling.vtd").string(), Bytes{6}));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.vtd"));
+  EXPECT_EQ(slurp(dir / "new.vtd"), Bytes{6});
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  EXPECT_FALSE(io::SaveAtomic((dir / "loop-a").string(), Bytes{7}));
+  EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+  EXPECT_EQ(dir.entries(), 7u);
+}
+
+// Replacing the file under one name leaves the other names with the old
+// content: writing in place could leave every name with a cut-short file.
+TEST(File, SaveAtomicReplacesAHardLinkedFileUnderItsOwnName) {
+  TempDir dir;
+  put(dir / "a.vtd", Bytes{1, 2});
+  fs::create_hard_link(dir / "a.vtd", dir / "b.vtd");
+  ASSERT_TRUE(io::SaveAtomic((dir / "a.vtd").string(), Bytes{3}));
+  EXPECT_EQ(slurp(dir / "a.vtd"), Bytes{3});
+  EXPECT_EQ(slurp(dir / "b.vtd"), (Bytes{1, 2}));
+}
+
+// A save killed while it writes leaves the target whole and its temporary
+// under a recognisable name; the next save of that target removes it once it
+// is old enough, but never one a running save holds, nor another target's.
+TEST(File, KilledSaveLeavesATemporaryTheNextSaveRemoves) {
+  TempDir dir;
+  const fs::path target = dir / "doc.vtd";
+  put(target, Bytes{1, 2, 3});
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit rl = {4096, 4096};  // SIGXFSZ kills the child midway
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    struct rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    io::SaveAtomic(target.string(), Bytes(64 * 1024, 0xAB));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(slurp(target), (Bytes{1, 2, 3}));
+  std::vector<std::string> left = Temporaries(dir, "doc.vtd");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].size(), io::TemporaryPrefix("doc.vtd").size() + 6);
+
+  // Too recent to be taken for stale: kept.
+  ASSERT_TRUE(io::SaveAtomic(target.string(), Bytes{4}));
+  EXPECT_EQ(Temporaries(dir, "doc.vtd"), left);
+
+  Age(dir / left[0].c_str(), 3600);
+  const fs::path held = dir / ".doc.vtd.vtsave-HELD00";
+  const fs::path other = dir / ".map.vtd.vtsave-OTHER0";
+  put(held, Bytes{9});
+  put(other, Bytes{9});
+  Age(held, 3600);
+  Age(other, 3600);
+  int fd = ::open(held.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ASSERT_TRUE(io::SaveAtomic(target.string(), Bytes{5}));
+  ::close(fd);
+  EXPECT_EQ(slurp(target), Bytes{5});
+  EXPECT_EQ(Temporaries(dir, "doc.vtd"), std::vector<std::string>{held.filename().string()});
+  EXPECT_TRUE(fs::exists(other));
 }
 
 TEST(File, SaveAtomicIntoMissingFolderFails) {
