@@ -5,8 +5,13 @@
 #include <QStandardPaths>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
+#include <sys/stat.h>
+
+#include "model/Document.h"
 #include "platform/text/Cp1251.h"
 
 namespace download {
@@ -14,6 +19,19 @@ namespace {
 
 QString FromText(const std::string& bytes) { return QString::fromStdU16String(text::Cp1251ToUtf16(bytes)); }
 std::string ToText(const QString& s) { return text::Utf16ToCp1251(s.toStdU16String()); }
+
+// Every missing folder of the path, each readable by its owner only: the
+// downloaded maps are the user's own. Folders that exist keep their mode.
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    const std::string prefix = at == std::string::npos ? path : path.substr(0, at);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) break;
+  }
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 
@@ -31,12 +49,14 @@ std::optional<std::string> CacheFolder() {
     base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (base.isEmpty()) return std::nullopt;
   const QString folder = QDir::cleanPath(base + "/TovVelmora/Data");
-  if (!QDir().mkpath(folder)) return std::nullopt;
-  return std::string(QFile::encodeName(folder).toStdString());
+  const std::string path = QFile::encodeName(folder).toStdString();
+  if (!MakeFolders(path)) return std::nullopt;
+  return path;
 }
 
 std::string CacheFilePart(const std::string& name) {
-  // Lower-cased with the code page's own letters, as the original did.
+  // Lower-cased with the code page's own letters, so Cyrillic names of any
+  // case meet in one cache file.
   std::string lower = ToText(FromText(name).toLower());
   const size_t cut = lower.find_last_of("/\\:");
   return cut == std::string::npos ? lower : lower.substr(cut + 1);
@@ -45,6 +65,17 @@ std::string CacheFilePart(const std::string& name) {
 bool IsSafeFilePart(const std::string& part) {
   if (part.empty() || part == "." || part == "..") return false;
   return part.find('\0') == std::string::npos && part.find('/') == std::string::npos;
+}
+
+bool LooksLikeDocument(std::string_view head) {
+  if (head.size() < 8) return false;
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, head.data() + at, 4);  // little-endian, as the file is
+    return v;
+  };
+  const uint32_t version = u32(4);
+  return u32(0) == kDocumentMagic && version >= 2 && version <= 4;
 }
 
 std::string RequestUrl(const std::string& name) {

@@ -3,6 +3,7 @@
 // holds them; paths are native bytes.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace download {
 
@@ -11,7 +12,8 @@ bool IsHttpName(const std::string& name);
 
 // $APPDATA/TovVelmora/Data when APPDATA is set and not empty, else the user's
 // data folder + /TovVelmora/Data; never the program's own folder. Created
-// when missing; nullopt when it cannot be made.
+// when missing, each new folder readable by the user only (0700); nullopt
+// when it cannot be made.
 std::optional<std::string> CacheFolder();
 
 // The file-name part of the lower-cased name: what follows the last slash,
@@ -21,6 +23,10 @@ std::string CacheFilePart(const std::string& name);
 // The part is a usable file name inside the folder: not empty, not "." or
 // "..", no NUL byte (slashes cannot remain in it).
 bool IsSafeFilePart(const std::string& part);
+
+// The first bytes of a body are a map document's header: its magic and a
+// version the loader reads.
+bool LooksLikeDocument(std::string_view head);
 
 // The request keeps the name's own letter case; backslashes become slashes.
 // UTF-8 for the HTTP client.

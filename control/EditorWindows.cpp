@@ -5,6 +5,8 @@
 #include "control/StateSelector.h"
 #include "control/TovVelmora.h"
 
+#include <QPointer>
+
 TEditorWindows::TEditorWindows()
     : layers_(std::make_unique<TMapLayersEdit>(nullptr)),
       find_(std::make_unique<TMapFind>(nullptr)),
@@ -22,7 +24,18 @@ void TEditorWindows::SetLayersEditVisible(bool visible) { layers_->set_Visible(v
 bool TEditorWindows::FindVisible() const { return find_->get_Visible(); }
 void TEditorWindows::ShowFind(TMapPage* page, int x, int y) { find_->Show(page, x, y); }
 void TEditorWindows::SetFindPage(TMapPage* page) { find_->SetPage(page); }
-void TEditorWindows::ShowStateSelector(TMapComm* line, int x, int y) { selector_->Show(line, x, y); }
+void TEditorWindows::ShowStateSelector(TMapComm* line, int x, int y) {
+  selector_->OnChange = nullptr;
+  selector_->Show(line, x, y);
+}
+
+void TEditorWindows::ShowStateSelector(TTovVelmora* opener, TMapComm* line, int x, int y) {
+  QPointer<TTovVelmora> map(opener);
+  selector_->OnChange = [map] {
+    if (map) map->Invalidate();
+  };
+  selector_->Show(line, x, y);
+}
 
 void TEditorWindows::Attach(TTovVelmora* control) {
   if (!control) return;

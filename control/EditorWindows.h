@@ -25,6 +25,7 @@ class TEditorWindows final : public TSharedWindows {
   void ShowFind(TMapPage* page, int x, int y) override;
   void SetFindPage(TMapPage* page) override;
   void ShowStateSelector(TMapComm* line, int x, int y) override;
+  void ShowStateSelector(TTovVelmora* opener, TMapComm* line, int x, int y) override;
   void Attach(TTovVelmora* control) override;
   void Detach(TTovVelmora* control) override;
 

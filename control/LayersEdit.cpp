@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
@@ -62,6 +64,27 @@ class RowDelegate final : public QStyledItemDelegate {
 
  private:
   std::function<bool(int)> visible_;
+};
+
+// A list that reports a row chosen by the keyboard or by a right click the way
+// a left click is reported: both choose the current layer or level too.
+class TEditorList final : public QListWidget {
+ public:
+  TEditorList(QWidget* parent, std::function<void()> chosen) : QListWidget(parent), chosen_(std::move(chosen)) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && chosen_) chosen_();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    QListWidget::mousePressEvent(event);
+    if (event->button() == Qt::RightButton && chosen_) chosen_();
+  }
+
+ private:
+  std::function<void()> chosen_;
 };
 
 QListWidgetItem* MakeRow(QListWidget* list, const std::string& name) {
@@ -135,7 +158,7 @@ void TMapLayersEdit::Build() {
 QListWidget* TMapLayersEdit::MakeList(QWidget* tab, bool levels) {
   auto* layout = new QVBoxLayout(tab);  // owned by the tab
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* list = new QListWidget(tab);  // owned by the tab
+  auto* list = new TEditorList(tab, [this, levels] { levels ? LevelClick() : LayerClick(); });  // owned by the tab
   layout->addWidget(list);
   QPalette pal = list->palette();
   pal.setColor(QPalette::Base, pal.color(QPalette::Button));

@@ -54,15 +54,25 @@ TMapFind::TMapFind(QWidget* owner) : form_(owner, TFormPlacement::TopLevel, "П�
   tabs_->addTab(criteria, QString::fromUtf8("Критерии поиска"));
   memo_ = new QPlainTextEdit(criteria);  // owned by the tab
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo_->setGeometry(0, 0, 300, 100);
   auto* layerLabel = new QLabel(QString::fromUtf8("Слои карты:"), criteria);  // owned by the tab
-  layerLabel->move(60, 125);
   layers_ = new QComboBox(criteria);  // owned by the tab
-  layers_->setGeometry(140, 120, 130, layers_->sizeHint().height());
   auto* levelLabel = new QLabel(QString::fromUtf8("Уровни коммуникаций:"), criteria);  // owned by the tab
-  levelLabel->move(10, 145);
   levels_ = new QComboBox(criteria);  // owned by the tab
-  levels_->setGeometry(140, 140, 130, levels_->sizeHint().height());
+  // The combo boxes start at 140, or further right when a label needs more
+  // room in the font in use; the labels end just before them.
+  const int labelWidth = std::max(layerLabel->sizeHint().width(), levelLabel->sizeHint().width());
+  const int comboLeft = std::max(140, 10 + labelWidth + 4);
+  const int comboWidth = std::max(130, kMinWidth - 20 - comboLeft);
+  layers_->setGeometry(comboLeft, 120, comboWidth, layers_->sizeHint().height());
+  // One under the other, however tall the font makes them.
+  levels_->setGeometry(comboLeft, std::max(140, layers_->geometry().bottom() + 3), comboWidth,
+                       levels_->sizeHint().height());
+  for (auto [label, combo] : {std::pair{layerLabel, layers_.data()}, std::pair{levelLabel, levels_.data()}}) {
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setGeometry(comboLeft - 4 - label->sizeHint().width(), combo->y(), label->sizeHint().width(),
+                       combo->height());
+  }
+  memo_->setGeometry(0, 0, form->width(), 100);
   button_ = new QPushButton(QString::fromUtf8("Найти"), criteria);  // owned by the tab
   button_->resize(button_->sizeHint());
   // Placed once, from the window's first size.

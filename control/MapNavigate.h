@@ -24,7 +24,11 @@ class TMapNavigate : public QFrame {
   // 1 or 2; any other value changes nothing.
   void set_Typ(int typ);
   NavigateChangeEvent OnNavigateChange;
-  bool get_Visible() const { return isVisible(); }
+  // The panel's own flag: true unless it was hidden itself, whatever its
+  // parent shows.
+  bool get_Visible() const {
+    return !(testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden));
+  }
   void set_Visible(bool visible) { setVisible(visible); }
 
   // The linked map's view corner; nothing when unlinked or without a current page.

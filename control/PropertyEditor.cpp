@@ -9,6 +9,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
 #include <cstdio>
 
 #include "model/Comm.h"
@@ -117,6 +120,11 @@ QTableWidget* TMapObjEdit::MakeList(QWidget* tab, const char* keyTitle, bool pro
   layout->addWidget(list);
   list->setHorizontalHeaderLabels({QString::fromUtf8(keyTitle), QString::fromUtf8("Значение")});
   list->horizontalHeader()->setDefaultSectionSize(100);
+  // Keys and values show whole on one line: the key column takes the width
+  // of its longest key, the value column the rest (see FitColumns).
+  list->setWordWrap(false);
+  list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  list->horizontalHeader()->setStretchLastSection(true);
   list->verticalHeader()->hide();
   list->setItemDelegate(new CellDelegate(  // owned by the list
       list,
@@ -245,6 +253,7 @@ void TMapObjEdit::set_MapObject(TMapObject* obj) {
     AddProperty("Цвет символов", Hex(obj->ColorA));
     AddProperty("Толщина линии", text::IntToStr(obj->LineWidth()));
   }
+  FitColumns();
 }
 
 void TMapObjEdit::set_MapComm(TMapComm* line) {
@@ -267,6 +276,32 @@ void TMapObjEdit::set_MapComm(TMapComm* line) {
   if (const TMapMarks* library = line->Marks())
     for (int i = 0; i < library->GetCount(); ++i) marks.push_back(library->GetItem(i)->Values().GetValue(1));
   AddProperty("Заливка", NameAt(marks, line->GetFillMarkIndex()), Row{marks, true});
+  FitColumns();
+}
+
+namespace {
+
+// The width a list needs to show its keys and values whole, the vertical
+// scroll bar included.
+int NeededWidth(const QTableWidget* list) {
+  if (!list) return 0;
+  const QHeaderView* header = list->horizontalHeader();
+  const QAbstractItemView* view = list;  // where the size hint is public
+  const int key = std::max(view->sizeHintForColumn(0), header->sectionSizeHint(0));
+  const int value = std::max({header->defaultSectionSize(), view->sizeHintForColumn(1), header->sectionSizeHint(1)});
+  return key + value + 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+}  // namespace
+
+void TMapObjEdit::FitColumns() {
+  // A window of its own grows to what its rows need; one placed inside an
+  // owner keeps the size the owner gives it.
+  if (!form_ || !form_->isWindow() || !tabs_) return;
+  // The tab page's frame on both sides, and a little air.
+  const int margin = 2 * tabs_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 6;
+  const int needed = std::max(NeededWidth(params_), NeededWidth(props_)) + margin;
+  if (form_->width() < needed) form_->resize(needed, form_->height());
 }
 
 bool TMapObjEdit::Number(int row, int32_t& out) const {

@@ -66,6 +66,7 @@ class TMapObjEdit {
 
   QTableWidget* MakeList(QWidget* tab, const char* keyTitle, bool properties);
   void Clear();
+  void FitColumns();
   void FillParams(const TObjectParam& values);
   void AddProperty(const char* keyUtf8, const std::string& value, Row row);
   void AddProperty(const char* keyUtf8, const std::string& value) { AddProperty(keyUtf8, value, Row{{}, true}); }

@@ -23,6 +23,11 @@ class TSharedWindows {
   virtual void SetFindPage(TMapPage*) {}
   // Screen coordinates.
   virtual void ShowStateSelector(TMapComm*, int /*x*/, int /*y*/) {}
+  // The same for a line of `opener`'s map, which repaints when a state is
+  // chosen.
+  virtual void ShowStateSelector(TTovVelmora* /*opener*/, TMapComm* line, int x, int y) {
+    ShowStateSelector(line, x, y);
+  }
 
   // A new control points the windows' events at itself (the layers editor's
   // visibility changes at LayersVisibleChange, the find window's focus at

@@ -177,4 +177,9 @@ void TMapStateSelector::CellClicked(int column, int row) {
   line->States().Restore(state);
   if (TMapCommLevels* levels = line->Levels()) levels->BuildModel();
   Close();
+  // Last: the handler may run anything, this selector's end included.
+  if (OnChange) {
+    const std::function<void()> changed = OnChange;
+    changed();
+  }
 }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "platform/gdi/DC.h"
 
@@ -46,9 +47,12 @@ class TMapStateSelector {
   int SelectedCell() const { return selected_; }
   // Cell (column, row) as the grid paints and hit-tests it.
   gdi::RECT CellRect(int column, int row) const;
-  // A click on the cell: applies its state, rebuilds the supply, closes.
-  // An empty cell of the last row does nothing.
+  // A click on the cell: applies its state, rebuilds the supply, raises
+  // OnChange, closes. An empty cell of the last row does nothing.
   void CellClicked(int column, int row);
+
+  // A state was applied: whoever shows the line repaints.
+  std::function<void()> OnChange;
 
   QWidget* Window() const { return form_; }
   QWidget* Grid() const { return grid_; }

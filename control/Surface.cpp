@@ -16,3 +16,7 @@ gdi::DC TControlSurface::GetDC() {
   if (image_.isNull()) return gdi::DC::Null();
   return gdi::CreateRasterDC(image_);
 }
+
+void TControlSurface::Clear() {
+  if (!image_.isNull()) image_.fill(Qt::white);
+}

@@ -9,6 +9,8 @@ class TControlSurface final : public TPageWindow {
  public:
   // Keeps the pixels when the size is unchanged.
   void Resize(int width, int height);
+  // White, as a fresh buffer.
+  void Clear();
   const QImage& Image() const { return image_; }
   // A raster DC on the buffer; a null surface while the buffer is empty.
   gdi::DC GetDC() override;

@@ -33,7 +33,6 @@ void TTovVelmora::NewDocument() {
   document_ = std::make_unique<TMapDocument>();
   document_->SetView(surface_, 0, 0, width(), height());
   document_->Pages().Add();
-  stale_ = true;
 }
 
 TMapNavigate* TTovVelmora::get_XNavigator() const { return xNavigator_; }
@@ -42,16 +41,19 @@ TMapNavigate* TTovVelmora::get_YNavigator() const { return yNavigator_; }
 const QImage& TTovVelmora::BackBuffer() const { return surface_->Image(); }
 
 void TTovVelmora::Render() {
-  TMapPage* page = document_->Pages().GetCurrentPage();
-  if (!page) return;
   surface_->Resize(width(), height());
+  TMapPage* page = document_->Pages().GetCurrentPage();
+  if (!page) {
+    // A document without pages shows nothing, never the map shown before it.
+    surface_->Clear();
+    return;
+  }
   document_->SetView(surface_, 0, 0, width(), height());
   page->Draw();
   if (progress_ != kIdle) {
     gdi::DC dc = surface_->GetDC();
     DrawLoadingBox(dc, width(), height(), progress_);
   }
-  stale_ = false;
 }
 
 void TTovVelmora::Paint() {
@@ -59,13 +61,15 @@ void TTovVelmora::Paint() {
   update();
 }
 
-void TTovVelmora::Repaint() {
-  stale_ = true;
-  update();
-}
+void TTovVelmora::Repaint() { update(); }
+
+void TTovVelmora::Invalidate() { Repaint(); }
 
 void TTovVelmora::paintEvent(QPaintEvent*) {
-  if (stale_ || surface_->Image().size() != size()) Render();
+  // The model may have changed in any way since the last paint (a state
+  // chosen, an object edited through the object model): every exposure draws
+  // it as it is now.
+  Render();
   QPainter painter(this);
   const QImage& image = surface_->Image();
   if (image.isNull())
@@ -82,24 +86,24 @@ void TTovVelmora::FormResize() {
   if (width() < kMinWidth || height() < kMinHeight)
     resize(std::max(width(), kMinWidth), std::max(height(), kMinHeight));
   document_->SetView(surface_, 0, 0, width(), height());
-  stale_ = true;
 }
 
 bool TTovVelmora::get_LayersEdit() const { return shared_->LayersEditVisible(); }
 void TTovVelmora::set_LayersEdit(bool visible) { shared_->SetLayersEditVisible(visible); }
 bool TTovVelmora::get_FindDialog() const { return shared_->FindVisible(); }
 
-void TTovVelmora::set_XNavigator(TMapNavigate* navigator) {
-  xNavigator_ = navigator;
-  if (!navigator) return;
-  navigator->set_Typ(1);
-  navigator->SetMap(this);
-}
+void TTovVelmora::set_XNavigator(TMapNavigate* navigator) { LinkNavigator(xNavigator_, navigator, 1); }
 
-void TTovVelmora::set_YNavigator(TMapNavigate* navigator) {
-  yNavigator_ = navigator;
+void TTovVelmora::set_YNavigator(TMapNavigate* navigator) { LinkNavigator(yNavigator_, navigator, 2); }
+
+void TTovVelmora::LinkNavigator(QPointer<TMapNavigate>& slot, TMapNavigate* navigator, int typ) {
+  // The panel it replaces no longer moves this map.
+  if (TMapNavigate* old = slot; old && old != navigator && old->Map() == this) old->SetMap(nullptr);
+  slot = navigator;
   if (!navigator) return;
-  navigator->set_Typ(2);
+  // A panel follows one map only: the one it was linked to before lets go.
+  if (TTovVelmora* other = navigator->Map(); other && other != this) other->UnlinkNavigator(navigator);
+  navigator->set_Typ(typ);
   navigator->SetMap(this);
 }
 

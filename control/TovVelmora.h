@@ -61,6 +61,8 @@ class TTovVelmora : public QWidget {
   int32_t ProxyPort = 0;
   uint8_t HTTPCaching = 1;
   uint8_t CommStateSelector = 0;
+  // The largest document a download takes; a longer body fails the download.
+  int64_t MaxDownloadSize = int64_t(1) << 30;
   MapMoveEvent OnMapMove;
   MapMouseMoveEvent OnMapMouseMove;
   MapMouseEvent OnMapMouseDown;
@@ -94,6 +96,8 @@ class TTovVelmora : public QWidget {
   // Centres the window on the map point (x, y).
   void OnFindFocused(void* sender, int x, int y);
   void LayersVisibleChange(void* sender);
+  // Asks for a paint after the model changed outside the control.
+  void Invalidate();
   // Download progress: received of total bytes, total 0 when unknown.
   void HTTPPacketRecvd(int64_t received, int64_t total);
 
@@ -123,8 +127,9 @@ class TTovVelmora : public QWidget {
   // The download branch; false when it failed or was refused (no load follows).
   bool Download(const std::string& name);
   void PlaceViews();
+  void LinkNavigator(QPointer<TMapNavigate>& slot, TMapNavigate* navigator, int typ);
   void Render();
-  // Marks the buffer stale and asks for a paint.
+  // Asks for a paint; the paint draws the model as it is then.
   void Repaint();
   void ClickTest(TMouseButton button, TShiftState shift, int x, int y);
   // Client pixels to map units with the current page's view.
@@ -139,6 +144,5 @@ class TTovVelmora : public QWidget {
   int progress_ = kIdle;
   TAlign align_ = alNone;
   std::shared_ptr<TControlSurface> surface_;
-  bool stale_ = true;
   TSharedWindows* shared_ = nullptr;
 };

@@ -97,7 +97,7 @@ void TTovVelmora::ClickTest(TMouseButton button, TShiftState shift, int x, int y
     if (CommStateSelector && button == mbRight) {
       QPointer<TTovVelmora> self(this);
       const QPoint at = QCursor::pos();
-      shared_->ShowStateSelector(line, at.x(), at.y());
+      shared_->ShowStateSelector(this, line, at.x(), at.y());
       if (!self) return;
       // The selector may have run code that took the line away.
       line = live::resolve<TMapComm>(handle);

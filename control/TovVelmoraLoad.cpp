@@ -3,6 +3,7 @@
 // included; the progress field keeps a second download from starting.
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "control/DownloadCache.h"
 #include "control/TovVelmora.h"
@@ -21,17 +22,26 @@ void TTovVelmora::set_FileName(const std::string& name) {
   fileName_ = name;
   if (name.empty()) {
     NewDocument();
+    Repaint();
     return;
   }
-  if (download::IsHttpName(name) && progress_ == kIdle) {
-    QPointer<TTovVelmora> self(this);
+  QPointer<TTovVelmora> self(this);
+  if (download::IsHttpName(name)) {
+    // An address is never a local path, also while another download runs;
+    // that one goes on and loads its own copy.
+    if (progress_ != kIdle) {
+      DownloadFailed();
+      return;
+    }
     const bool loaded = Download(name);
     if (!self || !loaded) return;
   }
+  // The loader reports its failures in a message box, which runs the event
+  // loop: anything may have deleted the control meanwhile.
   document_->LoadFromFile(fileName_);
+  if (!self) return;
   PlaceViews();
-  // No paint here: the host paints; an exposure shows the new state.
-  stale_ = true;
+  Repaint();
 }
 
 bool TTovVelmora::Download(const std::string& name) {
@@ -62,22 +72,25 @@ bool TTovVelmora::Download(const std::string& name) {
   request.file = cacheFile;
   request.proxy = net::Proxy{Proxy, ProxyPort, ProxyUser, ProxyPassword};
   request.timeoutMs = 5000;
+  request.maxBytes = MaxDownloadSize;
+  // A login page or any other answer that is no map document is not kept.
+  request.accept = download::LooksLikeDocument;
   QPointer<TTovVelmora> self(this);
   request.progress = [self](int64_t received, int64_t total) {
     if (self) self->HTTPPacketRecvd(received, total);
   };
-  std::remove(cacheFile.c_str());
+  // The cached copy stays until a whole new one replaces it.
   Repaint();
   const net::GetResult result = net::HttpGetToFile(request);
   if (!self) return false;
-  if (result.ok)
-    fileName_ = cacheFile;
-  else
-    DownloadFailed();
-  if (!self) return false;
   progress_ = kIdle;
   Repaint();
-  return result.ok;
+  if (!result.ok) {
+    DownloadFailed();
+    return false;
+  }
+  fileName_ = cacheFile;
+  return true;
 }
 
 void TTovVelmora::HTTPPacketRecvd(int64_t received, int64_t total) {

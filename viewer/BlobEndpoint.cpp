@@ -1,5 +1,7 @@
 #include "viewer/BlobEndpoint.h"
 
+#include <algorithm>
+
 namespace {
 
 // 1-9 decimal digits, so the value fits an int; the URLs we hand out never
@@ -50,11 +52,14 @@ net::HttpReply AnswerBlobRequest(const TBlobStore& store, const net::HttpRequest
   const BlobTarget target = ParseBlobTarget(request.target);
   if (target.kind == BlobTarget::NotFound) return {404, {}, {}};
   if (target.kind == BlobTarget::BadRequest) return {400, {}, {}};
-  std::optional<std::string> bytes = store.CopyItem(target.blob, target.item);
+  // Shared, not copied: many slow readers of one large item cost the store
+  // nothing more than the item itself.
+  std::shared_ptr<const std::vector<uint8_t>> bytes = store.ShareItem(target.blob, target.item);
   if (!bytes) return {404, {}, {}};
   net::HttpReply reply;
-  reply.contentType = BlobContentType(*bytes);
-  reply.body = std::move(*bytes);
+  reply.contentType =
+      BlobContentType(std::string_view(reinterpret_cast<const char*>(bytes->data()), std::min<size_t>(bytes->size(), 16)));
+  reply.shared = std::move(bytes);
   return reply;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The blob endpoint: GET "/blob?" + blob index + "&" + item index, answered
-// with a copy of the item's bytes taken under the store's lock and sent after
-// it is released, so a slow client never blocks the GUI thread.
+// with the item's bytes, shared with the store under its lock and sent after
+// it is released, so a slow client never blocks the GUI thread and many
+// clients of one item never hold a copy each.
 #include <memory>
 #include <string>
 #include <string_view>

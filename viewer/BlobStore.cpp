@@ -90,3 +90,10 @@ std::optional<std::string> TBlobStore::CopyItem(int blob, int item) const {
   if (!stream) return std::nullopt;
   return stream->Copy();
 }
+
+std::shared_ptr<const std::vector<uint8_t>> TBlobStore::ShareItem(int blob, int item) const {
+  std::lock_guard lock(mutex_);
+  const TMapBlobData* data = collection_ ? collection_->Item(blob) : nullptr;
+  const TBlobStream* stream = data ? data->Item(item) : nullptr;
+  return stream ? stream->Share() : nullptr;
+}

@@ -67,6 +67,9 @@ class TBlobStore {
   // A copy of every byte of an item, taken under the lock; nothing when the
   // collection, the blob or the item does not exist.
   std::optional<std::string> CopyItem(int blob, int item) const;
+  // The item's bytes shared with the store, not copied (see TBlobStream);
+  // null when the collection, the blob or the item does not exist.
+  std::shared_ptr<const std::vector<uint8_t>> ShareItem(int blob, int item) const;
 
  private:
   std::string AddItemLocked(TMapBlobData* data, const void* bytes, size_t size);

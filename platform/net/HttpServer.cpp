@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <sys/socket.h>
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -48,16 +50,32 @@ const char* ReasonOf(int status) {
 
 RequestHead ParseRequestHead(std::string_view received, size_t maxHead) {
   RequestHead head;
-  const size_t end = received.find("\r\n\r\n");
+  // The head ends at the first empty line; lines end in CRLF or a bare LF.
+  size_t end = std::string_view::npos;
+  size_t lineStart = 0;
+  std::string_view line;
+  bool first = true;
+  for (size_t at = received.find('\n'); at != std::string_view::npos && at < maxHead;
+       at = received.find('\n', lineStart)) {
+    std::string_view text = received.substr(lineStart, at - lineStart);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    lineStart = at + 1;
+    if (text.empty()) {
+      if (first) continue;  // empty lines before the request line are passed over
+      end = lineStart;
+      break;
+    }
+    if (first) line = text;
+    first = false;
+  }
   if (end == std::string_view::npos) {
-    head.state = received.size() > maxHead ? HeadState::TooLarge : HeadState::Incomplete;
+    head.state = received.size() > maxHead || lineStart > maxHead ? HeadState::TooLarge : HeadState::Incomplete;
     return head;
   }
-  if (end + 4 > maxHead) {
+  if (end > maxHead) {
     head.state = HeadState::TooLarge;
     return head;
   }
-  const std::string_view line = received.substr(0, received.find("\r\n"));
   head.state = HeadState::Malformed;
   const size_t sp1 = line.find(' ');
   if (sp1 == std::string_view::npos || sp1 == 0 || sp1 > 16) return head;
@@ -78,12 +96,23 @@ RequestHead ParseRequestHead(std::string_view received, size_t maxHead) {
   return head;
 }
 
-std::string SerializeReply(const HttpReply& reply, bool headOnly) {
+std::string_view ReplyBody(const HttpReply& reply) {
+  if (reply.shared)
+    return std::string_view(reinterpret_cast<const char*>(reply.shared->data()), reply.shared->size());
+  return reply.body;
+}
+
+std::string SerializeReplyHead(const HttpReply& reply) {
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonOf(reply.status) + "\r\n";
   if (!reply.contentType.empty()) out += "Content-Type: " + reply.contentType + "\r\n";
-  out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  out += "Content-Length: " + std::to_string(ReplyBody(reply).size()) + "\r\n";
   out += "X-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
-  if (!headOnly) out += reply.body;
+  return out;
+}
+
+std::string SerializeReply(const HttpReply& reply, bool headOnly) {
+  std::string out = SerializeReplyHead(reply);
+  if (!headOnly) out += ReplyBody(reply);
   return out;
 }
 
@@ -108,10 +137,27 @@ HttpReply Answer(const SharedPtr& shared, const RequestHead& head, const std::st
   }
 }
 
+// What the listening thread and a connection's thread share: whether the
+// connection still waits for its request head, and whether it is to go.
+struct ConnectionState {
+  std::atomic<bool> idle{true};
+  std::atomic<bool> drop{false};
+  // Held while the connection's socket is closed, and while the listening
+  // thread cuts a dropped connection short, so it never reaches a descriptor
+  // number that was closed and given to another connection.
+  std::mutex closing;
+  bool closed = false;
+};
+
+// Bytes handed to the socket ahead of the client: a slow reader holds this
+// much of a reply, never a copy of the whole body.
+constexpr qint64 kWriteWindow = 256 * 1024;
+constexpr qint64 kWriteChunk = 64 * 1024;
+
 // One connection, one request; every wait is short so the stop flag is seen.
-void Serve(const SharedPtr& shared, qintptr descriptor) {
+void ServeSocket(const SharedPtr& shared, const std::shared_ptr<ConnectionState>& state, qintptr descriptor,
+                 QTcpSocket& socket) {
   const HttpServerLimits& lim = shared->limits;
-  QTcpSocket socket;
   if (!socket.setSocketDescriptor(descriptor)) return;
   const std::string peer = socket.peerAddress().toString().toStdString();
   if (!IsLoopbackPeer(peer)) {
@@ -125,7 +171,7 @@ void Serve(const SharedPtr& shared, qintptr descriptor) {
   for (;;) {
     head = ParseRequestHead(received, lim.maxHead);
     if (head.state != HeadState::Incomplete) break;
-    if (shared->stopping.load() || clock.elapsed() > lim.requestTimeoutMs) {
+    if (shared->stopping.load() || state->drop.load() || clock.elapsed() > lim.requestTimeoutMs) {
       socket.abort();
       return;
     }
@@ -136,12 +182,21 @@ void Serve(const SharedPtr& shared, qintptr descriptor) {
     const QByteArray chunk = socket.read(static_cast<qint64>(lim.maxHead + 1 - received.size()));
     received.append(chunk.constData(), static_cast<size_t>(chunk.size()));
   }
+  state->idle.store(false);
   const HttpReply reply = Answer(shared, head, peer);
-  const std::string bytes = SerializeReply(reply, head.method == "HEAD");
-  socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  const std::string top = SerializeReplyHead(reply);
+  const std::string_view body = head.method == "HEAD" ? std::string_view() : ReplyBody(reply);
+  socket.write(top.data(), static_cast<qint64>(top.size()));
+  size_t sent = 0;
   QElapsedTimer stall;
   stall.start();
-  while (socket.bytesToWrite() > 0) {
+  for (;;) {
+    while (sent < body.size() && socket.bytesToWrite() < kWriteWindow) {
+      const size_t n = std::min(body.size() - sent, size_t(kWriteChunk));
+      socket.write(body.data() + sent, static_cast<qint64>(n));
+      sent += n;
+    }
+    if (socket.bytesToWrite() == 0 && sent == body.size()) break;
     if (shared->stopping.load()) {
       socket.abort();
       return;
@@ -155,6 +210,19 @@ void Serve(const SharedPtr& shared, qintptr descriptor) {
     }
   }
   socket.disconnectFromHost();
+}
+
+void Serve(const SharedPtr& shared, const std::shared_ptr<ConnectionState>& state, qintptr descriptor) {
+  QTcpSocket socket;
+  ServeSocket(shared, state, descriptor, socket);
+  std::lock_guard lock(state->closing);
+  socket.abort();
+  state->closed = true;
+}
+
+void CutShort(ConnectionState& state, qintptr descriptor) {
+  std::lock_guard lock(state.closing);
+  if (!state.closed) ::shutdown(int(descriptor), SHUT_RDWR);
 }
 
 // Takes accepted descriptors instead of sockets, so each connection's socket
@@ -182,32 +250,65 @@ void Listen(const SharedPtr& shared, uint16_t port, std::promise<uint16_t>& boun
     return;
   }
   bound.set_value(acceptor.serverPort());
-  std::vector<std::unique_ptr<QThread>> connections;
-  auto reap = [&connections] {
-    std::erase_if(connections, [](const std::unique_ptr<QThread>& t) { return t->isFinished() && t->wait(); });
+  struct Connection {
+    std::unique_ptr<QThread> thread;
+    std::shared_ptr<ConnectionState> state;
+    qintptr descriptor;
   };
+  std::vector<Connection> connections;  // oldest first
+  auto reap = [&connections] {
+    std::erase_if(connections, [](const Connection& c) { return c.thread->isFinished() && c.thread->wait(); });
+  };
+  const int limit = shared->limits.maxConnections;
   while (!shared->stopping.load()) {
     acceptor.waitForNewConnection(shared->limits.pollMs);
     reap();
     for (qintptr descriptor : acceptor.TakeAccepted()) {
-      if (static_cast<int>(connections.size()) >= shared->limits.maxConnections || shared->stopping.load()) {
+      if (shared->stopping.load()) {
         Refuse(descriptor);
         continue;
       }
-      std::unique_ptr<QThread> thread(QThread::create([shared, descriptor] { Serve(shared, descriptor); }));
+      const auto live = std::count_if(connections.begin(), connections.end(),
+                                      [](const Connection& c) { return !c.state->drop.load(); });
+      if (live >= limit) {
+        // Connections that never sent a request must not lock real clients
+        // out: the oldest of them goes to make room. When every slot is
+        // serving a request the newcomer is refused.
+        auto oldest = std::find_if(connections.begin(), connections.end(), [](const Connection& c) {
+          return c.state->idle.load() && !c.state->drop.load();
+        });
+        if (oldest == connections.end()) {
+          Refuse(descriptor);
+          continue;
+        }
+        oldest->state->drop.store(true);
+        // Its thread sees the end at once instead of at its next poll; the
+        // descriptor stays open until that thread's socket closes it.
+        CutShort(*oldest->state, oldest->descriptor);
+      }
+      // Dropped connections end within a poll; this bounds the threads still
+      // ending meanwhile, also under a flood of connections.
+      reap();
+      if (static_cast<int>(connections.size()) >= 4 * limit) {
+        Refuse(descriptor);
+        continue;
+      }
+      auto state = std::make_shared<ConnectionState>();
+      std::unique_ptr<QThread> thread(
+          QThread::create([shared, state, descriptor] { Serve(shared, state, descriptor); }));
       thread->start();
-      connections.push_back(std::move(thread));
+      connections.push_back(Connection{std::move(thread), std::move(state), descriptor});
     }
   }
   acceptor.close();
   for (qintptr descriptor : acceptor.TakeAccepted()) Refuse(descriptor);
   QDeadlineTimer until;
   until.setDeadline(shared->stopDeadlineMs.load(), Qt::PreciseTimer);
-  for (auto& thread : connections) {
-    if (!thread->wait(until)) {
+  for (auto& connection : connections) {
+    if (!connection.thread->wait(until)) {
       // Still running past the limit: it ends on its own; it holds the shared
       // state, whose handler the stop empties, so it reaches nothing else.
-      (void)thread.release();
+      (void)connection.thread.release();
       shared->leftBehind.store(true);
     }
   }

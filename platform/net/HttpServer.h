@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QThread;
 
@@ -27,10 +28,20 @@ struct HttpRequest {
 };
 
 struct HttpReply {
+  HttpReply() = default;
+  HttpReply(int status_, std::string contentType_ = {}, std::string body_ = {})
+      : status(status_), contentType(std::move(contentType_)), body(std::move(body_)) {}
+
   int status = 200;
   std::string contentType;  // empty: no Content-Type header
   std::string body;         // not sent for HEAD; Content-Length is
+  // A body shared with its owner instead of copied; when set it is sent in
+  // place of `body`, and kept alive until the reply has gone out.
+  std::shared_ptr<const std::vector<uint8_t>> shared;
 };
+
+// The body a reply sends: `shared` when set, else `body`.
+std::string_view ReplyBody(const HttpReply& reply);
 
 // Runs on a connection thread; must not throw (a throw becomes a 500).
 using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
@@ -45,17 +56,22 @@ struct RequestHead {
   std::string method;
   std::string target;
 };
-// Request line "METHOD SP target SP HTTP/1.0|1.1" CRLF, header lines, CRLF.
-// Headers are skipped; a head longer than `maxHead` bytes is TooLarge.
+// Request line "METHOD SP target SP HTTP/1.0|1.1", header lines, an empty
+// line; lines end in CRLF or a bare LF. Headers are skipped; a head longer
+// than `maxHead` bytes is TooLarge.
 RequestHead ParseRequestHead(std::string_view received, size_t maxHead);
 
 // The bytes of a whole reply: status line, Content-Type when set,
 // Content-Length, "Connection: close", then the body unless `head` is true.
 std::string SerializeReply(const HttpReply& reply, bool headOnly);
+// The status line and headers alone.
+std::string SerializeReplyHead(const HttpReply& reply);
 
 struct HttpServerLimits {
   size_t maxHead = 8192;
-  int maxConnections = 32;        // further connections are closed at once
+  // At the limit a newcomer takes the place of the oldest connection that has
+  // not sent its request yet; when all are serving it is closed at once.
+  int maxConnections = 32;
   int requestTimeoutMs = 5000;    // whole request head must arrive within this
   int writeStallMs = 10000;       // a client that reads nothing this long is dropped
   int pollMs = 20;                // how often threads look at the stop flag

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/text/Cp1251.h"
 
@@ -21,21 +22,26 @@ class QtDialogs final : public DialogService {
   void ParamDialog(const std::string& caption, std::string& id, std::string& name) override {
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(Screen(caption));
-    dialog.setFixedSize(300, 120);
-    // Labels, edits and the button where the dialog's layout puts them.
+    // Labels, edits and the button where the dialog's layout puts them; the
+    // edits move right when a label needs more room in the font in use.
     auto* idLabel = new QLabel(Screen("\xC8\xE4\xE5\xED\xF2\xE8\xF4\xE8\xEA\xE0\xF2\xEE\xF0: "), &dialog);
-    idLabel->move(10, 10);
-    auto* idEdit = new QLineEdit(Screen(id), &dialog);
-    idEdit->setGeometry(100, 10, 170, 20);
-    idEdit->setMaxLength(static_cast<int>(kParamTextLimit));
     auto* nameLabel = new QLabel(Screen("\xC8\xEC\xFF: "), &dialog);
-    nameLabel->move(10, 30);
+    auto* idEdit = new QLineEdit(Screen(id), &dialog);
     auto* nameEdit = new QLineEdit(Screen(name), &dialog);
-    nameEdit->setGeometry(100, 30, 170, 20);
+    const int editLeft = std::max(100, 10 + std::max(idLabel->sizeHint().width(), nameLabel->sizeHint().width()) + 4);
+    // The edits give up some of their 170 pixels before the dialog grows.
+    const int editWidth = std::clamp(300 - 10 - editLeft, 150, 170);
+    const int width = std::max(300, editLeft + editWidth + 10);
+    idLabel->setGeometry(10, 10, editLeft - 14, 20);
+    idEdit->setGeometry(editLeft, 10, editWidth, 20);
+    idEdit->setMaxLength(static_cast<int>(kParamTextLimit));
+    nameLabel->setGeometry(10, 30, editLeft - 14, 20);
+    nameEdit->setGeometry(editLeft, 30, editWidth, 20);
     nameEdit->setMaxLength(static_cast<int>(kParamTextLimit));
     auto* ok = new QPushButton(QStringLiteral("Ok"), &dialog);
-    ok->setGeometry(115, 60, 70, 20);
+    ok->setGeometry((width - 70) / 2, 60, 70, 20);
     ok->setDefault(true);
+    dialog.setFixedSize(width, 120);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     dialog.exec();
     // There is no cancel: closing the window keeps what was typed as well.

@@ -3,8 +3,12 @@
 
 #include <QApplication>
 #include <QResizeEvent>
+#include <QTest>
+#include <QTemporaryDir>
+#include <cstring>
 
 #include "ControlFixtures.h"
+#include "control/EditorForm.h"
 #include "control/TovVelmora.h"
 #include "model/Document.h"
 #include "model/MapObjects.h"
@@ -13,6 +17,24 @@
 #include "tests/support/MessageRecorder.h"
 
 namespace {
+
+// Counts the paint events a widget gets.
+struct PaintCounter {
+  int paints = 0;
+  explicit PaintCounter(QWidget* w) {
+    new TEventHook(w, [this](QObject*, QEvent* e) {  // owned by the widget
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    });
+  }
+};
+
+bool AllWhite(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) return false;
+  return true;
+}
 
 TEST(MapView, NewControlHasOneEmptyPageAndDrawsItsBackground) {
   TTovVelmora map;
@@ -140,6 +162,77 @@ TEST(MapView, WithoutCurrentPageNothingHappens) {
   map.Navigate();
   map.Paint();
   EXPECT_EQ(events, 0);
+}
+
+TEST(MapView, AnExposureAfterAModelChangeShowsTheChange) {
+  TTovVelmora map;
+  map.resize(400, 300);
+  map.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+  map.Paint();
+  const QRgb before = map.BackBuffer().pixel(125, 125);
+  // Changed behind the control's back, as a host does through the object model.
+  AddSquares(*map.Document().Pages().GetCurrentPage(), {{100, 100, 50}});
+  map.repaint();
+  EXPECT_NE(map.BackBuffer().pixel(125, 125), before);
+}
+
+TEST(MapView, ADocumentWithoutPagesShowsNoOldMap) {
+  QTemporaryDir dir;
+  const std::string full = QFile::encodeName(dir.filePath("full.vtd")).toStdString();
+  const std::string bare = QFile::encodeName(dir.filePath("bare.vtd")).toStdString();
+  WriteFile(full, DocumentBytes({{0, 0, 400}}));
+  // A valid header and nothing after it.
+  QByteArray header(12, '\0');
+  const uint32_t magic = kDocumentMagic, version = kDocumentVersion;
+  std::memcpy(header.data(), &magic, 4);
+  std::memcpy(header.data() + 4, &version, 4);
+  WriteFile(bare, header);
+
+  TTovVelmora map;
+  MessageRecorder messages;
+  map.resize(400, 300);
+  map.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+  map.set_FileName(full);
+  map.repaint();
+  ASSERT_FALSE(AllWhite(map.BackBuffer()));
+  map.set_FileName(bare);
+  ASSERT_EQ(map.Document().Pages().GetCurrentPage(), nullptr);
+  map.repaint();
+  EXPECT_TRUE(AllWhite(map.BackBuffer()));
+}
+
+TEST(MapView, LoadingAndLayerChangesAskForAPaint) {
+  QTemporaryDir dir;
+  const std::string file = QFile::encodeName(dir.filePath("map.vtd")).toStdString();
+  WriteFile(file, DocumentBytes({{0, 0, 10}}));
+  TTovVelmora map;
+  map.resize(400, 300);
+  map.show();
+  QCoreApplication::processEvents();
+  PaintCounter counter(&map);
+  map.set_FileName(file);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1) << "after the load";
+  map.LayersVisibleChange(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 2) << "after a layer was shown or hidden";
+}
+
+TEST(MapView, ProgressOfLargeDownloadsUsesWideArithmetic) {
+  TTovVelmora map;
+  struct Step {
+    int64_t received, total;
+    int progress;
+  } steps[] = {{3'000'000'000, 4'000'000'000, 75},
+               {int64_t(1) << 31, int64_t(1) << 32, 50},
+               {int64_t(5) << 40, int64_t(10) << 40, 50},
+               {int64_t(1) << 40, int64_t(1) << 40, 99}};
+  for (const Step& s : steps) {
+    map.HTTPPacketRecvd(s.received, s.total);
+    EXPECT_EQ(map.DownloadProgress(), s.progress) << s.received << "/" << s.total;
+  }
 }
 
 }  // namespace

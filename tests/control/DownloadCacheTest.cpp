@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
+
+#include <sys/stat.h>
 
 #include "ControlFixtures.h"
 #include "control/DownloadCache.h"
+#include "model/Document.h"
 #include "platform/text/Cp1251.h"
 
 namespace {
@@ -72,6 +76,43 @@ TEST(DownloadCache, FolderUnderAppDataOrElseTheUsersDataFolder) {
     qputenv("APPDATA", oldAppData);
   else
     qunsetenv("APPDATA");
+}
+
+TEST(DownloadCache, NewFoldersAreReadableByTheUserOnly) {
+  ScopedAppData appData;
+  const auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  const int rootMode = modeOf(appData.Root());
+  ASSERT_TRUE(download::CacheFolder());
+  EXPECT_EQ(modeOf(appData.Root() + "/TovVelmora"), 0700);
+  EXPECT_EQ(modeOf(appData.Root() + "/TovVelmora/Data"), 0700);
+  EXPECT_EQ(modeOf(appData.Root()), rootMode) << "a folder that existed keeps its mode";
+  // Made once, found again.
+  EXPECT_TRUE(download::CacheFolder());
+}
+
+TEST(DownloadCache, ABodyIsADocumentWhenItStartsWithTheHeader) {
+  const auto header = [](uint32_t magic, uint32_t version) {
+    std::string h(12, '\0');
+    std::memcpy(h.data(), &magic, 4);
+    std::memcpy(h.data() + 4, &version, 4);
+    return h;
+  };
+  struct Case {
+    std::string head;
+    bool document;
+  } cases[] = {
+      {header(kDocumentMagic, 4), true},
+      {header(kDocumentMagic, 2), true},
+      {header(kDocumentMagic, 5), false},
+      {header(0x3C68746D, 4), false},
+      {header(kDocumentMagic, 4).substr(0, 7), false},
+      {"<!DOCTYPE html>", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(download::LooksLikeDocument(c.head), c.document) << c.head.size();
 }
 
 TEST(DownloadCache, AFolderThatCannotBeMadeIsNoFolder) {

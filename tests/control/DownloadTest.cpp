@@ -5,12 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "ControlFixtures.h"
 #include "TestServer.h"
 #include "control/TovVelmora.h"
 #include "model/Document.h"
 #include "model/Pages.h"
+#include "platform/ui/MessageService.h"
 #include "tests/support/MessageRecorder.h"
 
 namespace {
@@ -173,24 +178,123 @@ TEST(MapViewDownload, TheLoadingBoxShowsWhileTheRequestIsServed) {
   EXPECT_EQ(map.DownloadProgress(), TTovVelmora::kIdle);
 }
 
-TEST(MapViewDownload, ANameSetDuringADownloadIsLoadedAsALocalPath) {
+TEST(MapViewDownload, ANameSetDuringADownloadIsNeverOpenedAsALocalFile) {
   ScopedAppData appData;
+  QTemporaryDir cwd;
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(cwd.path());
+  // What the address would name as a relative path: ./http:/127.0.0.1:1/inner.vtd
+  QDir().mkpath("http:/127.0.0.1:1");
+  WriteFile(cwd.filePath("http:/127.0.0.1:1/inner.vtd").toStdString(),
+            DocumentBytes({{0, 0, 10}, {5, 5, 10}, {9, 9, 10}, {20, 20, 10}, {30, 30, 10}}));
   const QByteArray doc = DocumentBytes({{0, 0, 10}, {5, 5, 10}});
   TTovVelmora map;
   MessageRecorder messages;
+  int squaresAfterInner = -2;
   TestServer server([&](const TestRequest& r) {
     if (Path(r) == "/outer.vtd") {
       map.set_FileName("http://127.0.0.1:1/inner.vtd");
+      squaresAfterInner = SquareCount(map.Document());
     }
     return TestServer::Ok(doc);
   });
   map.set_FileName(server.Url("/outer.vtd"));
-  // One request only; the inner name failed to open as a file.
+  QDir::setCurrent(before);
+  // One request only; the inner name was refused as a download and the local
+  // file of the same name was never read.
   EXPECT_EQ(server.Requests().size(), 1u);
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_NE(messages.Messages()[0], kFailed);
+  EXPECT_EQ(squaresAfterInner, 0) << "still the empty first page";
+  EXPECT_EQ(messages.Messages(), std::vector<std::string>{kFailed});
   EXPECT_EQ(map.get_FileName(), appData.CachePath("outer.vtd"));
   EXPECT_EQ(SquareCount(map.Document()), 2);
+}
+
+TEST(MapViewDownload, TheCachedCopyStaysUntilAWholeDocumentReplacesIt) {
+  const QByteArray cached = DocumentBytes({{0, 0, 10}});
+  struct Case {
+    const char* what;
+    QByteArray response;
+    bool hadCopy;
+  } cases[] = {
+      {"server error", TestServer::Status(500, "Internal Server Error"), true},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + cached.left(20), true},
+      {"login page", TestServer::Ok("<html><form>login</form></html>"), true},
+      {"login page, no copy", TestServer::Ok("<html><form>login</form></html>"), false},
+      {"empty body", TestServer::Ok(""), false},
+  };
+  for (const Case& c : cases) {
+    ScopedAppData appData;
+    QDir().mkpath(QString::fromStdString(appData.Root() + "/TovVelmora/Data"));
+    if (c.hadCopy) WriteFile(appData.CachePath("city.vtd"), cached);
+    TestServer server([&](const TestRequest&) { return c.response; });
+    TTovVelmora map;
+    map.HTTPCaching = 0;
+    MessageRecorder messages;
+    map.set_FileName(server.Url("/city.vtd"));
+    EXPECT_EQ(messages.Messages(), std::vector<std::string>{kFailed}) << c.what;
+    const QString path = QString::fromStdString(appData.CachePath("city.vtd"));
+    if (c.hadCopy)
+      EXPECT_EQ(ReadFile(appData.CachePath("city.vtd")), cached) << c.what;
+    else
+      EXPECT_FALSE(QFile::exists(path)) << c.what;
+    EXPECT_FALSE(QFile::exists(path + ".part")) << c.what;
+  }
+}
+
+TEST(MapViewDownload, ADocumentLongerThanTheLimitFails) {
+  ScopedAppData appData;
+  const QByteArray doc = DocumentBytes({{0, 0, 10}, {5, 5, 10}});
+  TestServer server([&](const TestRequest&) { return TestServer::Ok(doc); });
+  TTovVelmora map;
+  EXPECT_EQ(map.MaxDownloadSize, int64_t(1) << 30);
+  MessageRecorder messages;
+  map.MaxDownloadSize = doc.size() - 1;
+  map.set_FileName(server.Url("/city.vtd"));
+  EXPECT_EQ(messages.Messages(), std::vector<std::string>{kFailed});
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(appData.CachePath("city.vtd"))));
+  map.MaxDownloadSize = doc.size();
+  map.set_FileName(server.Url("/city.vtd"));
+  EXPECT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(SquareCount(map.Document()), 2);
+}
+
+TEST(MapViewDownload, AProxyWithoutPortIsAnErrorTheUserSees) {
+  ScopedAppData appData;
+  // Whatever listens where a guessed port would lead must not be asked.
+  QTcpServer guessed;
+  const bool listening = guessed.listen(QHostAddress::LocalHost, 8080);
+  bool asked = false;
+  QObject::connect(&guessed, &QTcpServer::newConnection, [&] { asked = true; });
+  TTovVelmora map;
+  MessageRecorder messages;
+  map.Proxy = "127.0.0.1";
+  map.ProxyPort = 0;
+  map.set_FileName("http://maps.example/city.vtd");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(messages.Messages(), std::vector<std::string>{kFailed});
+  EXPECT_FALSE(asked) << listening;
+  EXPECT_EQ(map.DownloadProgress(), TTovVelmora::kIdle);
+}
+
+TEST(MapViewDownload, TheLoadersMessageMayDeleteTheControl) {
+  // A message service whose box lets the user close the host meanwhile.
+  struct Closing final : ui::MessageService {
+    QPointer<TTovVelmora> map;
+    int shown = 0;
+    void ShowMessage(const std::string&) override {
+      ++shown;
+      delete map.data();
+    }
+  };
+  auto closing = std::make_unique<Closing>();
+  Closing* service = closing.get();
+  auto previous = ui::SetMessageService(std::move(closing));
+  service->map = new TTovVelmora;
+  QPointer<TTovVelmora> watch(service->map);
+  watch->set_FileName("no/such/folder/city.vtd");
+  EXPECT_EQ(service->shown, 1);
+  EXPECT_TRUE(watch.isNull());
+  ui::SetMessageService(std::move(previous));
 }
 
 TEST(MapViewDownload, TheControlMayGoAwayWhileItDownloads) {

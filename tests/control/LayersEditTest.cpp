@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include "control/EditorForm.h"
 #include "control/EditorWindows.h"
@@ -21,7 +23,10 @@
 #include "control/MapFind.h"
 #include "control/MenuPainter.h"
 #include "control/TovVelmora.h"
+#include "control/StateSelector.h"
+#include "model/Comm.h"
 #include "model/CommLevels.h"
+#include "model/Pages.h"
 #include "model/Comms.h"
 #include "model/Document.h"
 #include "model/MapObjects.h"
@@ -135,6 +140,52 @@ TEST(LayersEdit, ClickMakesTheCurrentLayerAndTabChangesRaiseEditChange) {
   EXPECT_EQ(w.lastSender, w.edit.Tabs());
   w.edit.Tabs()->setCurrentIndex(1);
   EXPECT_EQ(w.editEvents, 2);
+}
+
+TEST(LayersEdit, ArrowKeysAndRightClicksChooseTheCurrentLayerAndLevel) {
+  World w;
+  w.AddLayer("a");
+  w.AddLayer("b");
+  w.AddLayer("c");
+  w.AddLevel("one");
+  w.AddLevel("two");
+  w.edit.set_MapPage(w.page.get());
+  QListWidget* layers = w.edit.LayerList();
+  layers->setFocus();
+  w.Click(layers, 0);
+  ASSERT_EQ(w.editEvents, 1);
+  QTest::keyClick(layers, Qt::Key_Down);
+  EXPECT_EQ(w.page->CurrentLayer, 1);
+  EXPECT_EQ(w.editEvents, 2);
+  EXPECT_EQ(w.lastSender, w.edit.Tabs());
+  QTest::keyClick(layers, Qt::Key_Left);  // moves nothing, raises nothing
+  EXPECT_EQ(w.editEvents, 2);
+  QTest::mouseClick(layers->viewport(), Qt::RightButton, {}, layers->visualItemRect(layers->item(2)).center());
+  EXPECT_EQ(w.page->CurrentLayer, 2);
+  EXPECT_EQ(w.editEvents, 3);
+
+  w.edit.Tabs()->setCurrentIndex(1);
+  ASSERT_EQ(w.editEvents, 4);
+  QListWidget* levels = w.edit.LevelList();
+  QTest::mouseClick(levels->viewport(), Qt::RightButton, {}, levels->visualItemRect(levels->item(1)).center());
+  EXPECT_EQ(w.edit.CurrentLevel(), 1);
+  EXPECT_EQ(w.editEvents, 5);
+  QTest::keyClick(levels, Qt::Key_Up);
+  EXPECT_EQ(w.edit.CurrentLevel(), 0);
+  EXPECT_EQ(w.editEvents, 6);
+  EXPECT_EQ(w.page->CurrentLayer, 2) << "the layer stays";
+}
+
+TEST(LayersEdit, ARefreshRaisesNoEvent) {
+  World w;
+  w.AddLayer("a");
+  w.AddLayer("b");
+  w.AddLevel("one");
+  w.page->CurrentLayer = 1;
+  w.edit.set_MapPage(w.page.get());
+  w.edit.set_MapPage(nullptr);
+  w.edit.set_MapPage(w.page.get());
+  EXPECT_EQ(w.mapEvents + w.commsEvents + w.editEvents, 0);
 }
 
 TEST(LayersEdit, DoubleClickWithNoRowSelectedDoesNothing) {
@@ -377,6 +428,59 @@ TEST(EditorWindows, SharedEditorIsTheModelsHookAndFollowsTheLastControl) {
   EXPECT_FALSE(windows.Find().OnFocus);
 }
 
+TEST(EditorWindows, TheSharedWindowsEventsReachTheAttachedControl) {
+  TEditorWindows windows;
+  TTovVelmora map;
+  windows.Attach(&map);
+  map.resize(400, 300);
+  map.show();
+  QCoreApplication::processEvents();
+  int paints = 0;
+  new TEventHook(&map, [&](QObject*, QEvent* e) {  // owned by the map
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  });
+  // The find window's choice centres the map on it.
+  ASSERT_TRUE(windows.Find().OnFocus);
+  windows.Find().OnFocus(nullptr, 5000, 5000);
+  TMapPage* page = map.Document().Pages().GetCurrentPage();
+  EXPECT_EQ(page->OffsetX(), 4800);
+  EXPECT_EQ(page->OffsetY(), 4850);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints, 1);
+  // Both visibility events of the layers editor repaint it.
+  windows.LayersEdit().OnMapVisibleChange(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints, 2);
+  windows.LayersEdit().OnCommsVisibleChange(nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints, 3);
+  windows.Detach(&map);
+}
+
+TEST(EditorWindows, AStateChosenInTheSelectorRepaintsTheMapThatOpenedIt) {
+  TEditorWindows windows;
+  TTovVelmora map;
+  map.resize(400, 300);
+  map.show();
+  QCoreApplication::processEvents();
+  int paints = 0;
+  new TEventHook(&map, [&](QObject*, QEvent* e) {  // owned by the map
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  });
+  CommWorld world;
+  TMapComm* line = AddLine(world.EnsureLevel(0), {{0, 0}, {50, 0}});
+  line->States().Save(true);
+  line->States().Save(true);
+  windows.ShowStateSelector(&map, line, 10, 10);
+  ASSERT_TRUE(windows.StateSelector().get_Visible());
+  windows.StateSelector().CellClicked(1, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints, 1);
+  EXPECT_FALSE(windows.StateSelector().get_Visible());
+}
+
 TEST(EditorWindows, TheHookGoesWithTheWindows) {
   { TEditorWindows windows; }
   EXPECT_EQ(LayersEditor(), nullptr);
@@ -434,6 +538,21 @@ QImage PaintItem(const TMenuItemLook& look, bool selected) {
   gdi::DC dc = gdi::CreateRasterDC(img);
   MenuDrawItem(look, dc, gdi::RECT{0, 0, 200, 20}, selected);
   return img;
+}
+
+TEST(MenuPainter, TheStyleSizesItemsWithTheMeasurer) {
+  TOwnerDrawMenuStyle style;
+  QProxyStyle plain;
+  QStyleOptionMenuItem option;
+  option.menuItemType = QStyleOptionMenuItem::Normal;
+  option.text = "Open";
+  const QSize base = plain.sizeFromContents(QStyle::CT_MenuItem, &option, QSize(100, 18), nullptr);
+  const QSize sized = style.sizeFromContents(QStyle::CT_MenuItem, &option, QSize(100, 18), nullptr);
+  EXPECT_EQ(sized.width(), base.width() + 20);
+  EXPECT_EQ(sized.height(), base.height());
+  // Other elements keep their size.
+  EXPECT_EQ(style.sizeFromContents(QStyle::CT_PushButton, &option, QSize(100, 18), nullptr),
+            plain.sizeFromContents(QStyle::CT_PushButton, &option, QSize(100, 18), nullptr));
 }
 
 TEST(MenuPainter, BandFillAndSelection) {

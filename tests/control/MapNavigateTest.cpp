@@ -207,4 +207,45 @@ TEST(MapNavigateLifetime, ADestroyedMapLeavesItsPanelsUnlinked) {
   EXPECT_EQ(changes, 1);
 }
 
+TEST(MapNavigateLifetime, AReplacedPanelNoLongerMovesTheMap) {
+  TTovVelmora map;
+  TTovVelmora other;
+  TMapNavigate oldX, y, newX;
+  map.set_XNavigator(&oldX);
+  map.set_YNavigator(&y);
+  map.set_XNavigator(&newX);
+  EXPECT_EQ(oldX.Map(), nullptr);
+  EXPECT_EQ(newX.Map(), &map);
+  TMapPage* page = map.Document().Pages().GetCurrentPage();
+  page->SetOffset(12345, 6789);
+  const int32_t ox = page->OffsetX(), oy = page->OffsetY();
+  newX.Degrees()->setValue(20);
+  ASSERT_TRUE(page->OffsetX() != ox || page->OffsetY() != oy) << "the linked panels navigate";
+  page->SetOffset(12345, 6789);
+  oldX.Degrees()->setValue(10);  // typed into the panel that was replaced
+  EXPECT_EQ(page->OffsetX(), ox);
+  EXPECT_EQ(page->OffsetY(), oy);
+  // A panel linked to another map lets go of the first.
+  other.set_YNavigator(&y);
+  EXPECT_EQ(map.get_YNavigator(), nullptr);
+  EXPECT_EQ(y.Map(), &other);
+  // Linking the same panel again keeps it.
+  map.set_XNavigator(&newX);
+  EXPECT_EQ(newX.Map(), &map);
+}
+
+TEST(MapNavigateLifetime, VisibleIsThePanelsOwnFlag) {
+  QWidget parent;  // never shown
+  auto* panel = new TMapNavigate(&parent);  // owned by the parent
+  EXPECT_TRUE(panel->get_Visible());
+  panel->set_Visible(false);
+  EXPECT_FALSE(panel->get_Visible());
+  panel->set_Visible(true);
+  EXPECT_TRUE(panel->get_Visible());
+  parent.show();
+  EXPECT_TRUE(panel->get_Visible());
+  parent.hide();
+  EXPECT_TRUE(panel->get_Visible()) << "its parent is hidden, not the panel";
+}
+
 }  // namespace

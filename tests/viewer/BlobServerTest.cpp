@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/net/HttpServer.h"
 #include "viewer/BlobEndpoint.h"
@@ -34,6 +36,13 @@ class Client {
     if (fd_ >= 0) ::close(fd_);
   }
   bool connected() const { return connected_; }
+  // Still open: the server has not closed it.
+  bool Alive() const {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return connected_;
+    char c;
+    return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+  }
   void Send(const std::string& s) {
     size_t off = 0;
     while (off < s.size()) {
@@ -177,6 +186,30 @@ TEST_F(BlobServerTest, OldUrlAfterClearServesTheNewBlob) {
 
 // Clients read while the GUI side adds, fills and clears; every reply is a
 // whole item as it was at one moment, or a 404.
+TEST_F(BlobServerTest, BareLineFeedsGetAnAnswer) {
+  const BlobRef blob = store_.Ref(store_.AddBlob());
+  store_.AddItem(blob, "0123456789", 10);
+  const Reply r = Request(server_.Port(), "GET /blob?0&0 HTTP/1.1\nHost: 127.0.0.1\n\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "0123456789");
+}
+
+TEST_F(BlobServerTest, ServingGoesOnWhileSixtyFourIdleConnectionsAreHeld) {
+  const BlobRef blob = store_.Ref(store_.AddBlob());
+  store_.AddItem(blob, "0123456789", 10);
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 64; ++i) {
+    idle.push_back(std::make_unique<Client>(server_.Port()));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  for (int i = 0; i < 20; ++i) {
+    // The idle ones are opened again as soon as they are closed.
+    for (auto& c : idle)
+      if (!c->Alive()) c = std::make_unique<Client>(server_.Port());
+    EXPECT_EQ(Get(server_.Port(), "/blob?0&0").body, "0123456789") << i;
+  }
+}
+
 TEST_F(BlobServerTest, ConcurrentClientsWhileTheGuiSideChangesTheStore) {
   std::atomic<bool> done{false};
   std::atomic<int> served{0}, bad{0};
@@ -250,23 +283,51 @@ TEST(HttpServer, BusyPortFailsAndTheServerRestarts) {
   EXPECT_EQ(Get(first.Port(), "/").status, 200);
 }
 
-TEST(HttpServer, ConnectionLimitAndRequestTimeout) {
+TEST(HttpServer, AtTheLimitTheOldestIdleConnectionMakesRoom) {
   net::HttpServerLimits limits;
   limits.maxConnections = 2;
+  net::HttpServer server([](const net::HttpRequest&) { return net::HttpReply{200, {}, "ok"}; }, limits);
+  ASSERT_TRUE(server.Start(0));
+  Client one(server.Port());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Client two(server.Port());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Client three(server.Port());
+  bool closed = false;
+  EXPECT_EQ(one.ReadAll(2000, &closed), "");  // the oldest, idle: closed without reply
+  EXPECT_TRUE(closed);
+  three.Send("GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(Parse(three.ReadAll()).body, "ok");
+  two.Send("GET / HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(Parse(two.ReadAll()).body, "ok") << "the younger one kept its place";
+}
+
+TEST(HttpServer, WhenEverySlotIsServingANewcomerIsClosed) {
+  net::HttpServerLimits limits;
+  limits.maxConnections = 2;
+  net::HttpServer server([](const net::HttpRequest&) { return net::HttpReply{200, {}, std::string(16 << 20, 'z')}; },
+                         limits);
+  ASSERT_TRUE(server.Start(0));
+  Client one(server.Port()), two(server.Port());
+  one.Send("GET / HTTP/1.1\r\n\r\n");  // neither reads its large reply
+  two.Send("GET / HTTP/1.1\r\n\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Client three(server.Port());
+  bool closed = false;
+  EXPECT_EQ(three.ReadAll(1000, &closed), "");
+  EXPECT_TRUE(closed);
+}
+
+TEST(HttpServer, ARequestHeadMustArriveInTime) {
+  net::HttpServerLimits limits;
   limits.requestTimeoutMs = 300;
   net::HttpServer server([](const net::HttpRequest&) { return net::HttpReply{200, {}, "ok"}; }, limits);
   ASSERT_TRUE(server.Start(0));
-  Client one(server.Port()), two(server.Port());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  Client three(server.Port());
+  Client one(server.Port());
   bool closed = false;
-  EXPECT_EQ(three.ReadAll(1000, &closed), "");  // over the limit: closed at once
-  EXPECT_TRUE(closed);
-  closed = false;
   EXPECT_EQ(one.ReadAll(2000, &closed), "");  // no head in time: closed, no reply
   EXPECT_TRUE(closed);
-  two.ReadAll(2000);
-  EXPECT_EQ(Get(server.Port(), "/").body, "ok");  // the slots are free again
+  EXPECT_EQ(Get(server.Port(), "/").body, "ok");
 }
 
 TEST(HttpServer, HandlerThatThrowsGives500) {

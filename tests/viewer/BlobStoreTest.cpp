@@ -204,10 +204,10 @@ TEST(BlobRequest, AnswersByPeerTargetAndStore) {
   for (const auto& k : cases) {
     const net::HttpReply r = AnswerBlobRequest(store, {"GET", k.target, k.peer});
     EXPECT_EQ(r.status, k.status) << k.peer << " " << k.target;
-    EXPECT_EQ(r.body.empty(), k.status != 200) << k.target;
+    EXPECT_EQ(net::ReplyBody(r).empty(), k.status != 200) << k.target;
   }
   const net::HttpReply ok = AnswerBlobRequest(store, {"GET", "/blob?0&0", "127.0.0.1"});
-  EXPECT_EQ(ok.body, "BMxx");
+  EXPECT_EQ(net::ReplyBody(ok), "BMxx");
   EXPECT_EQ(ok.contentType, "image/bmp");
 }
 
@@ -235,6 +235,13 @@ TEST(RequestHead, ReadsTheRequestLineStrictly) {
       {"GET /\r\n\r\n", S::Malformed, "", ""},
       {"GET /" + std::string(100, 'a') + " HTTP/1.1\r\n\r\n", S::TooLarge, "", ""},
       {"GET /" + std::string(100, 'a'), S::TooLarge, "", ""},
+      // Bare line feeds end lines as well.
+      {"GET /blob?1&2 HTTP/1.1\nHost: x\n\n", S::Ok, "GET", "/blob?1&2"},
+      {"GET / HTTP/1.0\n\n", S::Ok, "GET", "/"},
+      {"GET / HTTP/1.1\r\nHost: x\n\r\n", S::Ok, "GET", "/"},
+      {"\r\nGET / HTTP/1.1\r\n\r\n", S::Ok, "GET", "/"},
+      {"GET / HTTP/1.1\nHost: x\n", S::Incomplete, "", ""},
+      {"\n\n", S::Incomplete, "", ""},
   };
   for (const auto& k : cases) {
     const net::RequestHead h = net::ParseRequestHead(k.bytes, 64);
@@ -244,6 +251,32 @@ TEST(RequestHead, ReadsTheRequestLineStrictly) {
       EXPECT_EQ(h.target, k.target);
     }
   }
+}
+
+TEST(BlobStore, RepliesShareTheItemsBytesAndAWriteNeverChangesWhatTheyHold) {
+  TBlobStore store;
+  store.Create();
+  const BlobRef blob = store.Ref(store.AddBlob());
+  store.AddItem(blob, "BMxx", 4);
+  const auto first = store.ShareItem(0, 0);
+  const auto second = store.ShareItem(0, 0);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first.get(), second.get()) << "one copy for every reader";
+  const net::HttpReply reply = AnswerBlobRequest(store, {"GET", "/blob?0&0", "127.0.0.1"});
+  EXPECT_EQ(reply.shared.get(), first.get());
+  EXPECT_TRUE(reply.body.empty());
+  // The GUI side writes on: the readers keep what they were given.
+  store.With([](TMapBlobCollection* c) {
+    TBlobStream* item = c->Item(0)->Item(0);
+    item->Seek(0);
+    item->Write("GIF", 3);
+  });
+  EXPECT_EQ(std::string(first->begin(), first->end()), "BMxx");
+  EXPECT_EQ(store.CopyItem(0, 0), std::optional<std::string>("GIFx"));
+  // A clear does not pull the bytes from under a reply either.
+  store.Clear();
+  EXPECT_EQ(std::string(second->begin(), second->end()), "BMxx");
+  EXPECT_FALSE(store.ShareItem(0, 0));
 }
 
 }  // namespace
