@@ -237,6 +237,19 @@ TEST_F(VbsTest, ProceduresPassByReferenceUnlessByVal) {
   EXPECT_EQ(reported[0].number, 450);
 }
 
+TEST_F(VbsTest, GlobalObjectsConstantsAndFunctionsPassedToProceduresKeepTheirValues) {
+  ComPtr<IDispatch> page = Place::make();
+  ASSERT_TRUE(engine.AddObject("page", page.get()));
+  ASSERT_TRUE(engine.AddCode("Const K = 5\r\nFunction Kind(x)\r\n Kind = TypeName(x)\r\nEnd Function\r\n"
+                             "Function Seven()\r\n Seven = 7\r\nEnd Function\r\n"
+                             "Function T()\r\n T = Kind(page) & Kind(K) & Kind(Seven) & K\r\nEnd Function"));
+  EXPECT_TRUE(engine.Run("T", {}) == S(u"PlaceIntegerInteger5")) << lastError();
+  // Assigning to one of them is refused.
+  EXPECT_TRUE(body("K = 1") == Variant());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].number, 501);
+}
+
 TEST_F(VbsTest, GeneratedFunctionsWithTraceLinesCallTheDebugObject) {
   ComPtr<IDispatch> dbg = Place::make();
   // What the viewer generates in a debug run: the header, a trace line, the

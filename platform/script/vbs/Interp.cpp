@@ -624,9 +624,9 @@ Value* Interp::slotOf(Expr& e, Frame& f, bool create) {
     e.version = version_;
   }
   if (e.global >= 0) {
+    // A global procedure, constant or added object is no variable here either.
     Global& g = globals_[static_cast<size_t>(e.global)];
-    if (!g.proc && !g.constant) return &g.value;
-    if (e.ref != Ref::ImplicitLocal) return nullptr;
+    return !g.proc && !g.constant ? &g.value : nullptr;
   }
   if (e.ref == Ref::ImplicitLocal) return f.slot[static_cast<size_t>(e.slot)];
   if (!create) return nullptr;
