@@ -62,7 +62,7 @@ TEST_F(DocumentBlobsTest, MainReadsADatabase) {
                                 "  result = d.RecordCount + ' ' + d.GetHTMLRows(1, 9, 0);\r\n"
                                 "d.Disconnect();"}}));
   EXPECT_EQ(result(), "2 <tr><td>1</td><td>\xC4\xEE\xEC</td></tr><tr><td>2</td><td>Shop</td></tr>");
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 }  // namespace

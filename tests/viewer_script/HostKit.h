@@ -121,6 +121,12 @@ struct HostTest : ::testing::Test {
     host.LoadFromDocumentFile(path);
     host.StartScripts(debug);
   }
+  // Texts of the boxes shown (alerts and script errors), in order.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> out;
+    for (const ui::MessageBoxRequest& b : messages.Boxes()) out.push_back(b.text);
+    return out;
+  }
   MessageRecorder messages;
   MainWindow window;
   viewer::TScriptHost host{&window};

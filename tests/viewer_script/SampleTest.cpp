@@ -39,7 +39,7 @@ struct Sample : HostTest {
 };
 
 TEST_F(Sample, MainShowsThePanelsAndTheMenuIsBuilt) {
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(window.navigator);
   EXPECT_TRUE(window.scaleBar);
   QMenuBar* bar = host.MainMenu();
@@ -51,8 +51,8 @@ TEST_F(Sample, MainShowsThePanelsAndTheMenuIsBuilt) {
 
 TEST_F(Sample, FindingABuildingMovesTheViewToIt) {
   Item(0, 0)->trigger();
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0].rfind(T("Школа №1: "), 0), 0u);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind(T("Школа №1: "), 0), 0u);
 }
 
 TEST_F(Sample, SwitchingFeederTwoOffAndOnPropagatesSupply) {
@@ -67,13 +67,13 @@ TEST_F(Sample, SwitchingFeederTwoOffAndOnPropagatesSupply) {
   Item(1, 1)->trigger();
   EXPECT_EQ(feeder->States().FindCurrent(), 0);
   EXPECT_TRUE(supplied());
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(Sample, AboutShowsAMessage) {
   Item(2, 0)->trigger();
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_NE(messages.Messages()[0].find(T("Учебная карта")), std::string::npos);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find(T("Учебная карта")), std::string::npos);
 }
 
 TEST_F(Sample, AClickOnABuildingReportsItsAttributes) {
@@ -85,8 +85,8 @@ TEST_F(Sample, AClickOnABuildingReportsItsAttributes) {
   TMapPage* page = window.view->Document().Pages().GetCurrentPage();
   page->SetScale(100);
   QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_NE(messages.Messages()[0].find(T("Школа №1")), std::string::npos) << messages.Messages()[0];
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find(T("Школа №1")), std::string::npos) << Shown()[0];
 }
 
 // Scripts against the object model of the loaded document itself.
@@ -119,7 +119,7 @@ TEST_F(Sample, JScriptWalksTheRealObjectModel) {
   host.Engine()->Eval("CurrentPage().Communications.Layer(0).CommObject(1).Color = 255");
   TMapPage* page = window.view->Document().Pages().GetCurrentPage();
   EXPECT_EQ(page->CommLevels()->GetItem(0)->GetItem(1)->Color, 255u);
-  for (const std::string& m : messages.Messages()) ADD_FAILURE() << text::Cp1251ToUtf8(m);
+  for (const std::string& m : Shown()) ADD_FAILURE() << text::Cp1251ToUtf8(m);
 }
 
 }  // namespace

@@ -18,16 +18,16 @@ namespace {
 // The document's scripts report what ran through window.alert.
 TEST_F(HostTest, MainRunsAtStartAndmainDoesNot) {
   Start(files.Write("a.vtd", {{"main", "", "window.alert('lower');"}, {"Main", "", "window.alert('upper');"}}));
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0], "upper");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "upper");
 }
 
 TEST_F(HostTest, WithoutMainNothingRunsButFunctionsAndObjectsAreThere) {
   Start(files.Write("a.vtd", {{"Later", "", "window.alert(typeof Document + ',' + typeof window);"}}));
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
   host.RunViewerFunction("Later");
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0], "object,object");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "object,object");
 }
 
 TEST_F(HostTest, LanguageTwoRunsAsJScriptWithEmptyTexts) {
@@ -36,8 +36,8 @@ TEST_F(HostTest, LanguageTwoRunsAsJScriptWithEmptyTexts) {
   EXPECT_EQ(host.Engine()->Language(), "JScript");
   // "Main" is declared, so it is run, but its text was empty: the engine
   // reports the missing function.
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0].rfind(T("Во время выполнения скрипта обнаружена ошибка:\r\n"), 0), 0u);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind(T("Во время выполнения скрипта обнаружена ошибка:\r\n"), 0), 0u);
   EXPECT_TRUE(host.Engine()->Eval("typeof Main") == Variant::bstr(u"undefined"));
 }
 
@@ -46,23 +46,25 @@ TEST_F(HostTest, AVBScriptDocumentRunsItsMainAlsoInADebugRun) {
                                                  {"Helper", "n", "Helper = n * 21"}},
                                        1);
   Start(path);
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0], "vb 42");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "vb 42");
   EXPECT_EQ(host.Engine()->Language(), "VBScript");
   Start(path, true);  // the trace lines after each header are valid VBScript
-  ASSERT_EQ(messages.Messages().size(), 2u);
-  EXPECT_EQ(messages.Messages()[1], "vb 42");
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(Shown()[1], "vb 42");
   EXPECT_EQ(host.ScriptLocation(), "Helper");  // the function traced last
 }
 
 TEST_F(HostTest, ScriptErrorsShowTheMessageBoxAndTheNextFunctionFollows) {
   Start(files.Write("a.vtd", {{"Broken", "", "var = ;"}, {"Main", "", "window.alert('ran'); null.x;"}}));
-  ASSERT_EQ(messages.Messages().size(), 3u);
+  ASSERT_EQ(Shown().size(), 3u);
   const std::string head = T("Во время выполнения скрипта обнаружена ошибка:\r\n");
-  EXPECT_EQ(messages.Messages()[0].rfind(head, 0), 0u);
-  EXPECT_EQ(messages.Messages()[1], "ran");
-  EXPECT_EQ(messages.Messages()[2].rfind(head, 0), 0u);
-  EXPECT_GT(messages.Messages()[2].size(), head.size());
+  EXPECT_EQ(Shown()[0].rfind(head, 0), 0u);
+  EXPECT_EQ(Shown()[1], "ran");
+  EXPECT_EQ(Shown()[2].rfind(head, 0), 0u);
+  EXPECT_GT(Shown()[2].size(), head.size());
+  EXPECT_EQ(messages.Boxes()[0].caption, T("Ошибка выполнения скрипта"));
+  EXPECT_EQ(messages.Boxes()[0].icon, ui::BoxIcon::Information);
   EXPECT_TRUE(host.Engine()->LastError().empty());  // cleared after the box
 }
 
@@ -71,7 +73,7 @@ TEST_F(HostTest, UndeclaredNamesRunNothingAndReportNothing) {
   host.RunControlFunction("Nope");
   host.RunViewerFunction("Nope");
   host.ScriptMenuItemClick(0);
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(HostTest, MapEventsRunTheirFunctionsWithTheirArguments) {
@@ -87,13 +89,13 @@ TEST_F(HostTest, MapEventsRunTheirFunctionsWithTheirArguments) {
   page->SetScale(100);
   page->SetOffset(980, 1980);
   QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
-  ASSERT_EQ(messages.Messages().size(), 2u);
-  EXPECT_EQ(messages.Messages()[0], "click 1080 2030 true");
-  EXPECT_EQ(messages.Messages()[1], "object 1080,2030 true");
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(Shown()[0], "click 1080 2030 true");
+  EXPECT_EQ(Shown()[1], "object 1080,2030 true");
   // Off the square: the press runs Map_Click, the release selects nothing.
   QTest::mouseClick(window.view, Qt::RightButton, Qt::NoModifier, QPoint(300, 250));
-  ASSERT_EQ(messages.Messages().size(), 3u);
-  EXPECT_EQ(messages.Messages()[2], "click 1280 2230 false");
+  ASSERT_EQ(Shown().size(), 3u);
+  EXPECT_EQ(Shown()[2], "click 1280 2230 false");
 }
 
 TEST_F(HostTest, AClickOnALineRunsCommObjectSelect) {
@@ -107,8 +109,8 @@ TEST_F(HostTest, AClickOnALineRunsCommObjectSelect) {
   page->SetScale(100);
   page->SetOffset(980, 1980);
   QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0], "line 2 true");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "line 2 true");
 }
 
 TEST_F(HostTest, EventFunctionsAreLookedUpInTheControlsCopy) {
@@ -116,16 +118,16 @@ TEST_F(HostTest, EventFunctionsAreLookedUpInTheControlsCopy) {
   Start(files.Write("a.vtd", {{"Map_Click", "EventsInfo, X, Y", "window.alert('control');"}}));
   host.ScriptData().functions->functions.clear();
   host.MapClick(nullptr, 1, 2);
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0], "control");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "control");
 }
 
 TEST_F(HostTest, AddVariableAddsAGlobal) {
   Start(files.Write("a.vtd", {{"Main", "", "window.AddVariable('counter'); counter = 4;"},
                               {"Show", "", "window.alert(typeof counter + counter);"}}));
   host.RunViewerFunction("Show");
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0], "number4");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "number4");
 }
 
 // A script's modal box reaches a debug start or a close query: the engine it
@@ -139,7 +141,7 @@ TEST_F(HostTest, TheEngineReplacedDuringACallGoesAfterIt) {
   script::ScriptEngine* first = host.Engine();
   host.RunViewerFunction("Again");
   EXPECT_NE(host.Engine(), first);
-  EXPECT_TRUE(messages.Messages().empty());  // the old engine's error reaches nobody
+  EXPECT_TRUE(Shown().empty());  // the old engine's error reaches nobody
   host.StopScripts();
   EXPECT_FALSE(host.Started());
   host.RunViewerFunction("Again");  // no engine: nothing runs
@@ -208,7 +210,7 @@ TEST_F(HostTest, ADebugRunReportsErrorsToTheDebugObjectsWithTheTracedFunction) {
                               {Variant::bstr(text::Cp1251ToUtf16(path))}),
             com::S_OK);
   EXPECT_TRUE(host.DebugMode());
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
   ASSERT_EQ(s->calls.size(), 1u);
   EXPECT_EQ(s->calls[0].first, 3);  // OnError
   ASSERT_EQ(s->calls[0].second.size(), 6u);

@@ -50,8 +50,8 @@ TEST_F(HostTest, TimersTickTheirFunctionAndOneDeletesItselfInItsTick) {
                               {"Tick", "", "window.alert('tick ' + id); window.Timers.Delete(id);"}}));
   ASSERT_EQ(host.Timers().List().size(), 1u);
   QTest::qWait(60);
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0], "tick 0");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "tick 0");
   EXPECT_TRUE(host.Timers().List().empty());
 }
 
@@ -60,7 +60,7 @@ TEST_F(HostTest, ATimerOfAMissingFunctionKeepsTickingAndRunsNothing) {
   QTest::qWait(40);
   ASSERT_EQ(host.Timers().List().size(), 1u);
   EXPECT_TRUE(host.Timers().List()[0]->Timer->isActive());
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 // Application object ---------------------------------------------------------
@@ -105,15 +105,18 @@ TEST_F(HostTest, ApplicationMembers) {
   EXPECT_EQ(window.aboutBoxes, 1);
   EXPECT_TRUE(window.navigator == false);
   Eval(host, "window.alert('hello')");
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0], "hello");
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], "hello");
+  EXPECT_EQ(messages.Boxes()[0].caption, "TOV Velmora");
+  EXPECT_EQ(messages.Boxes()[0].icon, ui::BoxIcon::Information);
+  EXPECT_EQ(messages.Boxes()[0].buttons, ui::BoxButtons::Ok);
 }
 
 TEST_F(HostTest, ExitReturnsBeforeTheWindowCloses) {
   Start(files.Write("a.vtd", {{"Main", "", ""}, {"Leave", "", "window.Exit(); window.alert('still here');"}}));
   window.main.show();
   host.RunViewerFunction("Leave");
-  ASSERT_EQ(messages.Messages().size(), 1u);
+  ASSERT_EQ(Shown().size(), 1u);
   EXPECT_TRUE(window.main.isVisible());
   QApplication::processEvents();
   EXPECT_FALSE(window.main.isVisible());
@@ -203,13 +206,13 @@ TEST_F(HostTest, TheFirstMenuIsTheMenuBarAndItsItemsRunTheirFunctions) {
   EXPECT_FALSE(child->icon().isNull());
   EXPECT_TRUE(child->shortcut().isEmpty());  // the ShortCut text is no key
   child->trigger();
-  ASSERT_EQ(messages.Messages().size(), 1u);
+  ASSERT_EQ(Shown().size(), 1u);
   bar->actions()[1]->trigger();  // an undeclared function: nothing
-  EXPECT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(Shown().size(), 1u);
   // A changed Function takes effect at the next click.
   Eval(host, "window.Menus.Menu(0).Items(0).Items(0).Function = 'Missing'");
   child->trigger();
-  EXPECT_EQ(messages.Messages().size(), 1u);
+  EXPECT_EQ(Shown().size(), 1u);
   // A deleted item leaves the built menu with the data it came from.
   Eval(host, "window.Menus.Menu(0).Delete(1)");
   QApplication::processEvents();
@@ -229,7 +232,7 @@ TEST_F(HostTest, AMenuClickThatRebuildsItsOwnMenuIsSafe) {
   QApplication::processEvents();
   ASSERT_EQ(bar->actions().size(), 1);
   bar->actions()[0]->trigger();
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST(ScriptMenuPainting, BarItemsAndPopupWidths) {

@@ -119,15 +119,15 @@ struct VbsSample : HostTest {
 };
 
 TEST_F(VbsSample, MainShowsThePanelsAndFindingABuildingMovesTheView) {
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
   EXPECT_TRUE(window.navigator);
   EXPECT_TRUE(window.scaleBar);
   Item(0, 0)->trigger();
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0].rfind(T("Школа №1: "), 0), 0u) << messages.Messages()[0];
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind(T("Школа №1: "), 0), 0u) << Shown()[0];
   Item(2, 0)->trigger();
-  ASSERT_EQ(messages.Messages().size(), 2u);
-  EXPECT_NE(messages.Messages()[1].find(T("Учебная карта")), std::string::npos);
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_NE(Shown()[1].find(T("Учебная карта")), std::string::npos);
 }
 
 TEST_F(VbsSample, SwitchingFeederTwoOffAndOnPropagatesSupply) {
@@ -141,7 +141,7 @@ TEST_F(VbsSample, SwitchingFeederTwoOffAndOnPropagatesSupply) {
   Item(1, 1)->trigger();
   EXPECT_EQ(feeder->States().FindCurrent(), 0);
   EXPECT_TRUE(supplied());
-  EXPECT_TRUE(messages.Messages().empty());
+  EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(VbsSample, AClickOnABuildingReportsItsAttributes) {
@@ -153,17 +153,17 @@ TEST_F(VbsSample, AClickOnABuildingReportsItsAttributes) {
   TMapPage* page = window.view->Document().Pages().GetCurrentPage();
   page->SetScale(100);
   QTest::mouseClick(window.view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_NE(messages.Messages()[0].find(T("Школа №1")), std::string::npos) << messages.Messages()[0];
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find(T("Школа №1")), std::string::npos) << Shown()[0];
   EXPECT_TRUE(host.Engine()->Eval("FindBuilding(\"" + T("Нет такого") + "\") Is Nothing") ==
               Variant::boolean(true));
 }
 
 TEST_F(VbsSample, ScriptErrorsReachTheUserAsForJScript) {
   host.Engine()->Eval("CurrentPage().Map.Layer(0).Nope");
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_NE(messages.Messages()[0].find("Object doesn't support this property or method: 'Nope'"), std::string::npos)
-      << messages.Messages()[0];
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find("Object doesn't support this property or method: 'Nope'"), std::string::npos)
+      << Shown()[0];
 }
 
 TEST_F(VbsSample, ADebugRunTracesEveryFunctionAndStillWorks) {
@@ -172,8 +172,8 @@ TEST_F(VbsSample, ADebugRunTracesEveryFunctionAndStillWorks) {
   // The trace lines compiled: the menu still finds the building, and the last
   // trace named the function entered last.
   Item(0, 1)->trigger();
-  ASSERT_EQ(messages.Messages().size(), 1u);
-  EXPECT_EQ(messages.Messages()[0].rfind(T("Больница: "), 0), 0u) << messages.Messages()[0];
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind(T("Больница: "), 0), 0u) << Shown()[0];
   EXPECT_EQ(host.ScriptLocation(), "CurrentPage");
 }
 

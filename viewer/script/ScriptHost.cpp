@@ -68,8 +68,9 @@ class MapEventsSink final : public ComObject<MapEventsSink, IDispatch> {
 };
 
 void showScriptError(const std::string& description) {
-  // Caption "Ошибка выполнения скрипта", information icon, OK.
-  ui::ShowMessage(text::Utf8ToCp1251("Во время выполнения скрипта обнаружена ошибка:\r\n") + description);
+  ui::MessageBox({text::Utf8ToCp1251("Во время выполнения скрипта обнаружена ошибка:\r\n") + description,
+                  text::Utf8ToCp1251("Ошибка выполнения скрипта"), ui::BoxIcon::Information, ui::BoxButtons::Ok,
+                  ui::BoxAnswer::Ok});
 }
 
 }  // namespace

@@ -116,8 +116,9 @@ class TTVRApplicationImpl final : public ViewerObject<TTVRApplicationImpl, ITVRA
     });
   }
   HRESULT alert(const std::string& msg) {
-    // Caption "TOV Velmora", information icon, OK.
-    return guard([&] { ui::ShowMessage(msg); });
+    return guard([&] {
+      ui::MessageBox({msg, "TOV Velmora", ui::BoxIcon::Information, ui::BoxButtons::Ok, ui::BoxAnswer::Ok});
+    });
   }
   HRESULT get_NavigatorBox(VariantBool* v) {
     *v = boolOut(window() && window()->NavigatorVisible());
