@@ -7,6 +7,8 @@
 #include "viewer/app/ObjectMap.h"
 #include "viewer/app/VelmoraGuids.h"
 #include "viewer/app/ViewerModule.h"
+#include "viewer/blobs/TTVRABlobsImpl.h"
+#include "viewer/db/TTVRAIBDataBaseImpl.h"
 
 namespace {
 
@@ -68,6 +70,45 @@ TEST_F(Module, FactoryLocksCountAndTheLastEndsAnAutomationStart) {
     EXPECT_EQ(quits, c.quits) << c.automation;
     m.RevokeClassObjects();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The database and blob classes are made by their class as outside programs
+// make them, under the identifiers the map registers.
+TEST_F(Module, DatabaseAndBlobClassesAreMadeByClass) {
+  ASSERT_EQ(m.RegisterClassObjects(), S_OK);
+  struct Case {
+    com::CLSID clsid;
+    com::IID iid;
+    com::CLSID own;
+    com::IID ownIid;
+  } cases[] = {
+      {velmora::guids::CLSID_TVRAIBDataBase, velmora::guids::IID_ITVRAIBDataBase, velmora::TTVRAIBDataBaseImpl::kCLSID,
+       velmora::ITVRAIBDataBase::kIID},
+      {velmora::guids::CLSID_TVRABlobs, velmora::guids::IID_ITVRABlobs, velmora::TTVRABlobsImpl::kCLSID,
+       velmora::ITVRABlobs::kIID},
+      {velmora::guids::CLSID_TVRABlob, velmora::guids::IID_ITVRABlob, velmora::TTVRABlobImpl::kCLSID,
+       velmora::ITVRABlob::kIID},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.clsid == c.own);
+    EXPECT_TRUE(c.iid == c.ownIid);
+    ComPtr<IDispatch> d;
+    EXPECT_EQ(CoCreateInstance(c.clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, d.putVoid()), S_OK);
+    ASSERT_TRUE(d);
+    ComPtr<IUnknown> typed;
+    EXPECT_EQ(d->QueryInterface(c.iid, typed.putVoid()), S_OK);
+  }
+  ComPtr<IDispatch> db;
+  ASSERT_EQ(CoCreateInstance(velmora::guids::CLSID_TVRAIBDataBase, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                             db.putVoid()),
+            S_OK);
+  Variant r;
+  EXPECT_EQ(invokeByName(db.get(), u"SQL", DISPATCH_METHOD, {Variant::bstr(u"SELECT 1 FROM RDB$DATABASE")}, &r), S_OK);
+  EXPECT_TRUE(r == Variant::boolean(VariantBool(false)));  // not connected
 }
 
 }  // namespace

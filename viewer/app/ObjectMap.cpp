@@ -3,6 +3,8 @@
 #include <array>
 
 #include "viewer/app/VelmoraGuids.h"
+#include "viewer/blobs/TTVRABlobsImpl.h"
+#include "viewer/db/TTVRAIBDataBaseImpl.h"
 #include "viewer/script/ScriptObjects.h"
 
 namespace velmora {
@@ -23,7 +25,7 @@ const std::array<ViewerClass, 12> kClasses = {{
     {CLSID_TVRDebug, "TVRDebug", "Velmora.TVRDebug", nullptr, "TVRDebug Object", "ITVRDebug", IID_ITVRDebug, {},
      nullptr, viewer::CreateDebugObject},
     {CLSID_TVRAIBDataBase, "TVRAIBDataBase", "Velmora.TVRAIBDataBase", nullptr, "TVRAIBDataBase Object",
-     "ITVRAIBDataBase", IID_ITVRAIBDataBase, {}, nullptr, nullptr},
+     "ITVRAIBDataBase", IID_ITVRAIBDataBase, {}, nullptr, CreateIBDataBase},
     {CLSID_TVRAMenus, "TVRAMenus", "Velmora.TVRAMenus", nullptr, "TVRAMenus Object", "ITVRAMenus", IID_ITVRAMenus,
      {}, nullptr, viewer::CreateMenusObject},
     {CLSID_TVRAMenu, "TVRAMenu", "Velmora.TVRAMenu", nullptr, "TVRAMenu Object", "ITVRAMenu", IID_ITVRAMenu, {},
@@ -35,9 +37,9 @@ const std::array<ViewerClass, 12> kClasses = {{
     {CLSID_TVRAForm, "TVRAForm", "Velmora.TVRAForm", nullptr, "TVRForm Object", "ITVRAForm", IID_ITVRAForm, {},
      nullptr, nullptr},
     {CLSID_TVRABlobs, "TVRABlobs", "Velmora.TVRABlobs", nullptr, "TVRABlobs Object", "ITVRABlobs", IID_ITVRABlobs,
-     {}, nullptr, nullptr},
+     {}, nullptr, CreateBlobs},
     {CLSID_TVRABlob, "TVRABlob", "Velmora.TVRABlob", nullptr, "TVRABlob Object", "ITVRABlob", IID_ITVRABlob, {},
-     nullptr, nullptr},
+     nullptr, CreateBlob},
 }};
 
 com::TypeLibDesc buildLibrary() {
