@@ -7,6 +7,7 @@
 
 #include "platform/com/ClassObjects.h"
 #include "platform/com/Registry.h"
+#include "platform/com/Remote.h"
 
 namespace com {
 namespace {
@@ -70,11 +71,13 @@ HRESULT CoGetClassObject(const CLSID& clsid, uint32_t context, const IID& iid, v
   if (context == 0) return E_INVALIDARG;
   // Class objects a program registered come before the registry.
   if (HRESULT r = lookupClassObject(clsid, context, iid, out); r != REGDB_E_CLASSNOTREG) return r;
-  if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
+  const bool local = (context & CLSCTX_LOCAL_SERVER) != 0;
+  if (!(context & CLSCTX_INPROC_SERVER)) return local ? remote::getLocalClassObject(clsid, iid, out) : REGDB_E_CLASSNOTREG;
   Registry reg(Registry::defaultPath());
   if (!reg.load()) return REGDB_E_READREGDB;
   std::optional<std::string> path = reg.value(clsidKey(clsid) + "\\InprocServer32");
-  if (!path || path->empty()) return REGDB_E_CLASSNOTREG;
+  // A class without a server library may still have a program that serves it.
+  if (!path || path->empty()) return local ? remote::getLocalClassObject(clsid, iid, out) : REGDB_E_CLASSNOTREG;
   DllGetClassObjectFn fn = nullptr;
   HRESULT r = serverFor(*path, fn);
   if (FAILED(r)) return r;

@@ -24,10 +24,12 @@ using DllRegisterServerFn = HRESULT (*)();
 HRESULT CoInitialize(void* reserved = nullptr);
 void CoUninitialize();
 
-// Registry-driven creation. Only in-process servers exist here: a context
-// without CLSCTX_INPROC_SERVER gives REGDB_E_CLASSNOTREG; a context of 0 gives
-// E_INVALIDARG. Failures: REGDB_E_CLASSNOTREG (no registration),
-// CO_E_DLLNOTFOUND (dlopen failed), CO_E_ERRORINDLL (no DllGetClassObject), or
+// Registry-driven creation. In-process servers come first (InprocServer32,
+// loaded with dlopen); with CLSCTX_LOCAL_SERVER a class without one is served
+// by its program (LocalServer32, see Remote.h), started when no live server
+// answers. A context of 0 gives E_INVALIDARG. Failures: REGDB_E_CLASSNOTREG
+// (no registration for the context), CO_E_DLLNOTFOUND (dlopen failed),
+// CO_E_ERRORINDLL (no DllGetClassObject), the local server's failures, or
 // whatever the server answers.
 HRESULT CoGetClassObject(const CLSID& clsid, uint32_t context, const IID& iid, void** out);
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t context, const IID& iid, void** out);
