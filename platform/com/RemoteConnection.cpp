@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
 #include <algorithm>
@@ -440,6 +441,8 @@ HRESULT Connection::call(Kind kind, Writer& fields, std::string& reply) {
     if (!it->second.empty()) {
       reply = std::move(it->second);
       replies_.erase(it);
+      // Calls that came with the answer wait in the buffer, where no notifier sees them.
+      if (!in_.empty()) schedulePump();
       return S_OK;
     }
     if (!open()) return RPC_E_DISCONNECTED;
@@ -457,6 +460,18 @@ HRESULT Connection::call(Kind kind, Writer& fields, std::string& reply) {
     }
     if (!readSome()) close();
   }
+}
+
+void Connection::schedulePump() {
+  if (!notifier_ || pumpScheduled_) return;
+  pumpScheduled_ = true;
+  std::weak_ptr<Connection> weak = shared_from_this();
+  QTimer::singleShot(0, notifier_, [weak] {
+    if (Ptr self = weak.lock()) {
+      self->pumpScheduled_ = false;
+      self->pump(0);
+    }
+  });
 }
 
 void Connection::post(Kind kind, Writer& fields) {

@@ -98,6 +98,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void serve(Kind kind, uint32_t seq, Reader& r);
   void serveInvoke(Reader& r, Writer& w);
   void protocolError();
+  // Serves, from the event loop, what waits in the buffer.
+  void schedulePump();
   void releaseExport(uint32_t id, uint32_t count);
   void forgetImport(uint32_t id);
   IUnknown* exported(uint32_t id) const;
@@ -122,6 +124,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ClassResolver resolver_;
   std::function<void()> exportAdded_, exportRemoved_, closed_;
   QSocketNotifier* notifier_ = nullptr;
+  bool pumpScheduled_ = false;
 };
 
 // A class object of another process: Create and LockServer go to it.

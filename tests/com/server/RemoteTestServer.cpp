@@ -16,19 +16,20 @@ int main(int argc, char** argv) {
   com::CoInitialize();
   int status = 0;
   {
-    com::ComPtr<com::IClassFactory> factory;
+    com::ComPtr<com::IClassFactory> factory, debug;
     calc::makeFactory(factory);
+    calc::makeDebugFactory(debug);
     com::remote::Server server([&](const com::CLSID& clsid, com::ComPtr<com::IClassFactory>& out) {
-      if (!(clsid == calc::CLSID_TestCalc)) return com::REGDB_E_CLASSNOTREG;
-      out = factory;
-      return com::S_OK;
+      if (clsid == calc::CLSID_TestCalc) out = factory;
+      if (clsid == calc::CLSID_TestDebug) out = debug;
+      return out ? com::S_OK : com::REGDB_E_CLASSNOTREG;
     });
     server.setLockHooks([] { calc::module().lock(); }, [] { calc::module().unlock(); });
     if (automation)
       calc::module().onLastUnlock = [] {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
       };
-    if (server.listen(calc::CLSID_TestCalc) != com::S_OK) return 2;
+    if (server.listen(calc::CLSID_TestCalc) != com::S_OK || server.listen(calc::CLSID_TestDebug) != com::S_OK) return 2;
     status = app.exec();
     calc::module().onLastUnlock = nullptr;
   }

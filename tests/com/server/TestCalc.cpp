@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "platform/com/ErrorInfo.h"
@@ -179,6 +180,88 @@ com::HRESULT TestCalc::Invoke(com::DISPID id, const com::IID&, com::LCID, uint16
   }
   if (result) *result = std::move(out);
   return com::S_OK;
+}
+
+}  // namespace calc
+
+namespace calc {
+namespace {
+
+class TestDebug final : public com::ComObject<TestDebug, com::IDispatch> {
+ public:
+  explicit TestDebug(com::IUnknown* outer) : ComObject(outer), events_(points_.add(DIID_TestDebugEvents, 5)) {
+    module().lock();
+  }
+  ~TestDebug() override {
+    events_.unadviseAll();
+    module().unlock();
+  }
+  void* queryExtra(const com::IID& iid) {
+    return iid == com::IConnectionPointContainer::kIID ? static_cast<com::IConnectionPointContainer*>(&points_)
+                                                        : nullptr;
+  }
+  com::HRESULT GetTypeInfoCount(unsigned* count) override {
+    *count = 0;
+    return com::S_OK;
+  }
+  com::HRESULT GetTypeInfo(unsigned, com::LCID, com::ITypeInfo** out) override {
+    if (out) *out = nullptr;
+    return com::DISP_E_BADINDEX;
+  }
+  com::HRESULT GetIDsOfNames(const com::IID&, const com::Bstr* names, unsigned count, com::LCID,
+                             com::DISPID* ids) override {
+    if (count == 0) return com::S_OK;
+    ids[0] = com::namesEqual(u"StartProgramm", names[0])  ? 1
+             : com::namesEqual(u"StopProgramm", names[0]) ? 2
+                                                           : com::DISPID_UNKNOWN;
+    return ids[0] == com::DISPID_UNKNOWN ? com::DISP_E_UNKNOWNNAME : com::S_OK;
+  }
+  com::HRESULT Invoke(com::DISPID id, const com::IID&, com::LCID, uint16_t, com::DispParams* p, com::Variant*,
+                      com::ExcepInfo*, unsigned*) override {
+    using com::Variant;
+    if (id == 1) {
+      com::Bstr file;
+      if (!p || p->cArgs != 1 || !p->rgvarg[0].toBstr(file)) return com::DISP_E_TYPEMISMATCH;
+      if (!QFileInfo::exists(QString::fromStdU16String(file))) return com::S_OK;
+      com::ComPtr<com::IUnknown> self(identity());
+      QTimer::singleShot(0, [this, self] {
+        events_.fire(3, {Variant::bstr(u"Test.Debug"), Variant::bstr(u"'nothing' is undefined"),
+                         Variant::bstr(u"nothing()"), Variant::i4(3), Variant::i4(5), Variant::bstr(u"Main")});
+      });
+      return com::S_OK;
+    }
+    if (id == 2) {
+      com::ComPtr<com::IUnknown> self(identity());
+      events_.fire(2, {});
+      return com::S_OK;
+    }
+    return com::DISP_E_MEMBERNOTFOUND;
+  }
+
+ private:
+  com::ConnectionPointContainer points_{identity()};
+  com::ConnectionPoint& events_;
+};
+
+class DebugFactory final : public com::ComObject<DebugFactory, com::IClassFactory> {
+ public:
+  using ComObject::ComObject;
+  com::HRESULT CreateInstance(com::IUnknown* outer, const com::IID& iid, void** out) override {
+    return com::createObject<TestDebug>(outer, iid, out);
+  }
+  com::HRESULT LockServer(bool lock) override {
+    if (lock)
+      module().lock();
+    else
+      module().unlock();
+    return com::S_OK;
+  }
+};
+
+}  // namespace
+
+com::HRESULT makeDebugFactory(com::ComPtr<com::IClassFactory>& out) {
+  return com::createObject<DebugFactory>(nullptr, com::IClassFactory::kIID, out.putVoid());
 }
 
 }  // namespace calc

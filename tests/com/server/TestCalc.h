@@ -69,3 +69,15 @@ class TestCalc final : public com::ComObject<TestCalc, com::IDispatch> {
 com::HRESULT makeFactory(com::ComPtr<com::IClassFactory>& out);
 
 }  // namespace calc
+
+namespace calc {
+
+// A stand-in of the viewer's debug object for the debugging client's test:
+// StartProgramm(FileName) of an existing file raises, once the call has
+// returned, OnError("Test.Debug", "'nothing' is undefined", "nothing()", 3, 5,
+// "Main"); StopProgramm raises OnClose.
+constexpr com::CLSID CLSID_TestDebug = com::Guid::fromString("3C1A9E55-6B2D-4E8F-A1B0-7D5C2E9F4A63");
+constexpr com::IID DIID_TestDebugEvents = com::Guid::fromString("9B4E2D18-5C8A-4F3E-B6D1-0A2C7E5F8B94");
+com::HRESULT makeDebugFactory(com::ComPtr<com::IClassFactory>& out);
+
+}  // namespace calc
