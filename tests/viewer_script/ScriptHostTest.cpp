@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QTest>
 
 #include "platform/com/ComObject.h"
@@ -244,6 +246,33 @@ TEST_F(HostTest, ADebugObjectReleasedInsideItsOwnEventIsSafe) {
   host.RunViewerFunction("Main");
   EXPECT_EQ(s->calls.size(), 2u);
   EXPECT_TRUE(window.main.isMinimized());
+}
+
+TEST_F(HostTest, DebugCallsArrivingDuringAModalLoopRunAfterIt) {
+  const std::string path = files.Write("a.vtd", {{"Main", "", "null.x;"}});
+  com::ComPtr<IDispatch> host_side = viewer::MakeHostDebugObject();
+  com::ComPtr<IDispatch> sink;
+  ASSERT_EQ(com::createObject<DebugSink>(nullptr, com::IID_IDispatch, sink.putVoid()), com::S_OK);
+  auto* s = static_cast<DebugSink*>(sink.get());
+  Connect(host_side.get(), sink.get());
+  window.main.show();
+  QDialog box;  // the window of a modal loop, as a script's form or message box has
+  box.setModal(true);
+  box.show();
+  ASSERT_TRUE(QApplication::activeModalWidget());
+  ASSERT_EQ(com::invokeByName(host_side.get(), u"StartProgramm", com::DISPATCH_METHOD,
+                              {Variant::bstr(text::Cp1251ToUtf16(path))}),
+            com::S_OK);
+  ASSERT_EQ(com::invokeByName(host_side.get(), u"StopProgramm", com::DISPATCH_METHOD, {}), com::S_OK);
+  QTest::qWait(100);
+  EXPECT_FALSE(host.DebugMode());
+  EXPECT_TRUE(s->calls.empty());
+  box.hide();
+  // In the order they came: the run (its error), then the close request.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->calls.empty() && !window.main.isVisible(); }, 5000));
+  EXPECT_TRUE(host.DebugMode());
+  ASSERT_EQ(s->calls.size(), 1u);
+  EXPECT_EQ(s->calls[0].first, 3);  // OnError
 }
 
 }  // namespace

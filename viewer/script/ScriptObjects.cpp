@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -287,6 +288,24 @@ DebugList& debugList() {
 
 }  // namespace
 
+// A modal loop runs: a script's form or message box (the script call is still
+// on the stack), or any other modal window.
+bool InModalLoop() {
+  TScriptHost* h = host();
+  return (h && h->InScriptCall()) || QApplication::activeModalWidget() != nullptr;
+}
+
+// Runs `work` once no modal loop runs, holding `keep` meanwhile; posted, so a
+// debugging host's call that arrives inside a modal loop never runs inside it.
+void RunAfterModalLoops(ComPtr<IUnknown> keep, std::function<void()> work) {
+  QTimer::singleShot(InModalLoop() ? 20 : 0, qApp, [keep = std::move(keep), work = std::move(work)]() mutable {
+    if (InModalLoop())
+      RunAfterModalLoops(std::move(keep), std::move(work));
+    else
+      work();
+  });
+}
+
 class TTVRADebugImpl final : public ViewerObject<TTVRADebugImpl, ITVRADebug> {
  public:
   static constexpr const char* kProgId = "Velmora.TVRADebug";
@@ -315,6 +334,10 @@ class TTVRADebugImpl final : public ViewerObject<TTVRADebugImpl, ITVRADebug> {
     return t;
   }
   HRESULT StartProgramm(const std::string& fileName) {
+    if (InModalLoop()) {
+      RunAfterModalLoops(ComPtr<IUnknown>(identity()), [this, fileName] { StartProgramm(fileName); });
+      return S_OK;
+    }
     return guard([&] {
       TScriptHost* h = host();
       // Only names of existing files: never an address to download.
@@ -330,6 +353,10 @@ class TTVRADebugImpl final : public ViewerObject<TTVRADebugImpl, ITVRADebug> {
     });
   }
   HRESULT StopProgramm() {
+    if (InModalLoop()) {
+      RunAfterModalLoops(ComPtr<IUnknown>(identity()), [this] { StopProgramm(); });
+      return S_OK;
+    }
     if (QWidget* w = window() ? window()->Window() : nullptr) w->close();
     return S_OK;
   }
