@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/com/ClassObjects.h"
 #include "platform/com/Registry.h"
+#include "platform/com/Remote.h"
 #include "platform/com/Runtime.h"
 #include "platform/text/Cp1251.h"
 #include "platform/ui/MessageService.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/QtMessageService.h"
 #include "viewer/app/InfoBox.h"
 #include "viewer/app/MainWin.h"
+#include "viewer/app/ObjectMap.h"
 #include "viewer/app/Registration.h"
 #include "viewer/app/ViewerModule.h"
 
@@ -122,6 +125,14 @@ int RunVelmora(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Tov Velmora"));
     ui::InstallQtMessageService();
     ui::InstallQtDialogService();
+    // Other programs reach the class objects through the transport, served on this loop;
+    // every object a client holds counts in the lock count.
+    auto served = std::make_unique<com::remote::Server>([](const com::CLSID& clsid,
+                                                           com::ComPtr<com::IClassFactory>& out) {
+      return com::lookupClassObject(clsid, com::CLSCTX_LOCAL_SERVER, com::IClassFactory::kIID, out.putVoid());
+    });
+    served->setLockHooks([] { ViewerModule().Lock(); }, [] { ViewerModule().Unlock(); });
+    for (const ViewerClass& c : viewerObjectMap()) served->listen(c.clsid);
     const bool quitAfterPaint = qEnvironmentVariableIsSet("VT_QUIT_AFTER_PAINT");
     try {
       auto win = std::make_unique<TMainWin>(cmd.FirstParam());
@@ -137,6 +148,7 @@ int RunVelmora(int argc, char** argv) {
       }
       win->show();
       status = app.exec();
+      served.reset();  // clients' objects go before the window
       if (watch) status = watch->status;
       watch.reset();
       InfoBox = nullptr;
