@@ -1,0 +1,185 @@
+// Live windows of form definitions: bounds, show modes, controls and events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "viewer/designed/LateBound.h"
+#include "viewer/designed/LiveForm.h"
+
+namespace {
+
+using forms::LiveWindowOf;
+
+TEST(LiveForm, SetBoundsTable) {
+  struct Case {
+    int x, y, w, h;
+    int left, top, width, height;
+  } cases[] = {
+      {-1, -1, 200, 100, 412, 334, 200, 100},
+      {-1, 10, 200, 100, -1, 10, 200, 100},
+      {5, -3, 200, 100, 5, -3, 200, 100},
+      {-1, -1, -1, -5, 462, 334, 100, 100},  // negative sizes keep the stored 100 x 100
+      {7, 8, 0, 0, 7, 8, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TMapForm f("F", form_type::Label);
+    forms::SetBounds(f, c.x, c.y, c.w, c.h, QSize(1024, 768));
+    EXPECT_EQ(f.Left, c.left) << c.x << "," << c.y;
+    EXPECT_EQ(f.Top, c.top);
+    EXPECT_EQ(f.Width, c.width);
+    EXPECT_EQ(f.Height, c.height);
+  }
+}
+
+TEST(LiveForm, ContextPositionTable) {
+  struct Case {
+    QPoint cursor;
+    QSize window;
+    QPoint at;
+  } cases[] = {
+      {{924, 100}, {300, 200}, {624, 100}},  // 100 px from the right edge: right edge at the cursor
+      {{10, 700}, {300, 200}, {10, 500}},
+      {{10, 10}, {300, 200}, {10, 10}},
+      {{724, 568}, {300, 200}, {724, 568}},  // exactly fits
+  };
+  for (const auto& c : cases) EXPECT_EQ(forms::ContextPosition(c.cursor, c.window, QSize(1024, 768)), c.at);
+}
+
+TEST(LiveForm, HiddenModesThenVisible) {
+  for (int mode : {0, 6, -1}) {
+    TMapForm f("F", form_type::Label);
+    f.Code = "hello";
+    forms::Show(f, mode);
+    ASSERT_TRUE(LiveWindowOf(f));
+    EXPECT_FALSE(forms::GetVisible(f)) << mode;
+    forms::SetVisible(f, true);
+    EXPECT_TRUE(forms::GetVisible(f)) << mode;
+    auto* label = LiveWindowOf(f)->window()->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "hello");
+    forms::SetCode(f, "bye");
+    EXPECT_EQ(label->text(), "bye");
+    forms::Hide(f);
+    EXPECT_FALSE(forms::GetVisible(f));
+  }
+  TMapForm none("N", form_type::Label);
+  EXPECT_FALSE(forms::GetVisible(none));
+  forms::SetVisible(none, true);
+  forms::Hide(none);
+}
+
+TEST(LiveForm, ModalShowRunsALocalLoopUntilClosed) {
+  TMapForm f("F", form_type::Label);
+  QTimer::singleShot(0, [&] { forms::Hide(f); });
+  forms::Show(f, 2);
+  EXPECT_FALSE(forms::GetVisible(f));
+  EXPECT_TRUE(LiveWindowOf(f)) << "closing hides; the window lives on";
+}
+
+TEST(LiveForm, DefinitionDestroyedUnderItsModalLoop) {
+  auto f = std::make_unique<TMapForm>("F", form_type::Designed);
+  f->Code = "FORM{TZDBUTTON(Name=\"B\")}";
+  QPointer<QWidget> window;
+  QTimer::singleShot(0, [&] {
+    window = LiveWindowOf(*f)->window();
+    f.reset();  // the loop ends first, the window goes later
+  });
+  forms::Show(*f, 1);
+  EXPECT_FALSE(f);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+}
+
+TEST(LiveForm, DesignedClickRaisesEventAndMayFreeTheWindow) {
+  TMapForm f("Dlg", form_type::Designed);
+  f.Code = "FORM{TZDBUTTON(Name=\"Ok\" Caption=\"OK\" onClick=\"OnOk\") TZDBUTTON(Name=\"No\" Top=\"30\")}";
+  std::vector<std::string> events;
+  QPointer<QWidget> sender;
+  f.OnFormEvent = [&](void* s, const std::string& name, const std::string& text) {
+    events.push_back(name + ":" + text);
+    sender = static_cast<QWidget*>(s);
+    f.FreeWindow();  // destroyed under its own event
+  };
+  forms::Show(f, 4);
+  QWidget* ok = forms::ControlByName(f, "Ok");
+  ASSERT_TRUE(ok);
+  QTest::mouseClick(forms::ControlByName(f, "No"), Qt::LeftButton);  // empty onClick runs nothing
+  EXPECT_TRUE(events.empty());
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(events, std::vector<std::string>{"Dlg:OnOk"});
+  EXPECT_FALSE(LiveWindowOf(f));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sender.isNull());
+}
+
+TEST(LiveForm, ObjectsByIndexAgainstByName) {
+  TMapForm f("F", form_type::Designed);
+  f.Code = "FORM{TZDGROUPBOX(Name=\"G\"){TZDEDIT(Name=\"Inner\")} TZDLABEL(Name=\"L\")}";
+  EXPECT_EQ(forms::ControlByIndex(f, 0), nullptr) << "no window yet";
+  forms::Show(f, 0);
+  EXPECT_EQ(forms::ControlByIndex(f, 0), forms::ControlByName(f, "G"));
+  EXPECT_EQ(forms::ControlByIndex(f, 1), forms::ControlByName(f, "L"));
+  EXPECT_EQ(forms::ControlByIndex(f, 2), nullptr) << "inner controls only by name";
+  EXPECT_EQ(forms::ControlByIndex(f, -1), nullptr);
+  ASSERT_TRUE(forms::ControlByName(f, "Inner"));
+  EXPECT_EQ(forms::ControlByName(f, "inner"), nullptr);
+  forms::TFormObject edit(forms::ControlByName(f, "Inner"));
+  edit.Put(edit.IdOfName("Text"), std::string("typed"));
+  EXPECT_EQ(edit.Get(edit.IdOfName("Text")), forms::TFormObject::Value(std::string("typed")));
+  forms::Show(f, 0);  // a new window: the old object reads nothing
+  EXPECT_EQ(edit.Get(edit.IdOfName("Text")), forms::TFormObject::Value(std::string("typed")))
+      << "the old window goes only when control returns to the loop";
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(edit.Get(edit.IdOfName("Text")), forms::TFormObject::Value());
+}
+
+TEST(LiveForm, EventDecodeTable) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Go(%20)", "Go( )"},
+      {"Go(%2541)", "Go(A)"},
+      {"Go('a','b')", "Go(\"a\",\"b\")"},
+      {"a%00b", "ab"},  // never a zero byte
+      {"a%zzb", "ab"},  // not hex digits count 0
+      {"end%4", "end\x04"},
+      {"end%", "end"},
+      {"%%41", "\x04" "1"},  // "%4" is taken as the two characters
+  };
+  for (const auto& c : cases) EXPECT_EQ(forms::DecodeFormEventText(c.in), c.out) << c.in;
+  EXPECT_EQ(forms::HexTextToInt("fF"), 255);
+  EXPECT_EQ(forms::HtmlLinkEvent("about:blankGo(1)"), std::optional<std::string>("Go(1)"));
+  EXPECT_EQ(forms::HtmlLinkEvent("about:blank"), std::nullopt);
+  EXPECT_EQ(forms::HtmlLinkEvent("http://x/?about:blankGo(1)"), std::nullopt) << "a prefix only";
+}
+
+TEST(LiveForm, HtmlLinkRaisesEventWithItsRawText) {
+  TMapForm f("Page", form_type::Html);
+  f.Code = "<a href=\"about:blankGo('x%20y')\">go</a>";
+  std::vector<std::string> events;
+  f.OnFormEvent = [&](void* s, const std::string& name, const std::string& text) {
+    EXPECT_EQ(s, nullptr);
+    events.push_back(name + ":" + text);
+  };
+  forms::SetBounds(f, 0, 0, 300, 200, QSize(1024, 768));
+  forms::Show(f, 4);
+  auto* browser = LiveWindowOf(f)->window()->findChild<QTextBrowser*>();
+  ASSERT_TRUE(browser);
+  QApplication::processEvents();
+  QTextCursor inside(browser->document());
+  inside.setPosition(1);
+  const QRect r = browser->cursorRect(inside);
+  QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(events, std::vector<std::string>{"Page:Go('x%20y')"});
+  forms::SetCode(f, "<p>new</p>");
+  EXPECT_TRUE(browser->toPlainText().contains("new")) << "a shown HTML form rewrites at once";
+}
+
+}  // namespace
