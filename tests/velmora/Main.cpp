@@ -1,6 +1,8 @@
 // The viewer's tests: a QApplication off screen, COM initialised on the main
-// thread, and a class registry of their own in a temporary folder with the
-// built control library registered in it.
+// thread, and a class registry and a runtime folder of their own in a temporary
+// folder with the built control library registered in it. The runtime folder
+// keeps the servers of other programs (another test run, a viewer started by
+// hand) from answering for the classes these tests register.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const std::string registry = dir.filePath(QStringLiteral("registry")).toStdString();
   setenv("VT_COM_REGISTRY", registry.c_str(), 1);
+  QTemporaryDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.path().toStdString().c_str(), 1);
   if (void* lib = dlopen(TVRX_SERVER_PATH, RTLD_NOW | RTLD_LOCAL)) {
     if (auto reg = reinterpret_cast<com::DllRegisterServerFn>(dlsym(lib, "DllRegisterServer"))) reg();
   } else {
