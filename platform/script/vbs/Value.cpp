@@ -72,7 +72,7 @@ const char* standardDescription(int32_t number) {
     case 1050: return "Class is not supported";
     case 1052: return "Nesting too deep";
     case 1053: return "Invalid 'exit' statement";
-    case 1057: return "'Default' specification must also specify 'Public'";
+    case 1057: return "'Default' must go together with 'Public'";
     default: return "Unknown runtime error";
   }
 }
