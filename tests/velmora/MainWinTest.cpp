@@ -10,12 +10,16 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
 
 #include "control/MapNavigate.h"
+#include "model/Forms.h"
+#include "model/ScriptData.h"
 #include "platform/text/Cp1251.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/velmora/ViewerTestKit.h"
@@ -24,6 +28,7 @@
 #include "viewer/app/ViewerModule.h"
 #include "platform/com/Runtime.h"
 #include "viewer/app/VelmoraGuids.h"
+#include "viewer/designed/LiveForm.h"
 #include "viewer/script/ScriptHost.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
@@ -318,6 +323,32 @@ TEST_F(Window, CloseFromInsideAScriptCallFreesTheEngineWhenTheCallReturns) {
   EXPECT_EQ(messages.Messages().size() + messages.Boxes().size(), 1u);
   EXPECT_FALSE(host.Started());
   EXPECT_FALSE(host.InScriptCall());
+}
+
+// Closing the main window closes every form window, also one whose modal
+// loop is running (the loop ends first, the window goes later).
+TEST_F(Window, ClosingTheWindowClosesEveryFormWindow) {
+  TMapForms& defs = *win->ScriptHost().ScriptData().forms;
+  ASSERT_GE(defs.Add("Modeless", form_type::Label), 0);
+  ASSERT_GE(defs.Add("Modal", form_type::Designed), 0);
+  TMapForm& modeless = *defs.GetItem(defs.IndexOf("Modeless"));
+  TMapForm& modal = *defs.GetItem(defs.IndexOf("Modal"));
+  modal.Code = "FORM{TZDBUTTON(Name=\"B\")}";
+  forms::Show(modeless, 4);
+  QPointer<QWidget> first = forms::LiveWindowOf(modeless)->window();
+  QPointer<QWidget> second;
+  bool closed = false;
+  QTimer::singleShot(20, [&] {
+    second = forms::LiveWindowOf(modal)->window();
+    closed = win->close();
+  });
+  forms::Show(modal, 2);  // returns when the close ends its loop
+  EXPECT_TRUE(closed);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_TRUE(second.isNull());
+  EXPECT_FALSE(forms::LiveWindowOf(modeless));
+  EXPECT_FALSE(forms::LiveWindowOf(modal));
 }
 
 TEST_F(Window, MouseHookSwallowsRightReleasesOutsideTheMap) {

@@ -87,7 +87,8 @@ TEST_F(HostTest, ApplicationMembers) {
       {"window.Menus === window.Menus", Variant::boolean(false)},  // a new object at every read
       {"window.IBDataBase.RecordCount", Variant::i4(0)},
       {"window.IBDataBase === window.IBDataBase", Variant::boolean(false)},  // each read a new connection
-      {"window.Forms", Variant::null()},
+      {"window.Forms.Count", Variant::i4(0)},
+      {"window.Forms === window.Forms", Variant::boolean(false)},  // a new object at every read
       {"window.Blobs === window.Blobs", Variant::boolean(false)},
       {"window.Blobs.Add()", Variant::i4(-1)},  // this window has no blob store
       {"typeof window.Screen.Width", Variant::bstr(u"number")},

@@ -377,6 +377,7 @@ void TMainWin::FormCloseQuery(bool& canClose) {
   }
   // Deferred by the host while a script call is on the stack.
   scriptHost_->StopScripts();
+  scriptHost_->CloseFormWindows();
 }
 
 void TMainWin::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 #include "viewer/app/VelmoraGuids.h"
 #include "viewer/blobs/TTVRABlobsImpl.h"
 #include "viewer/db/TTVRAIBDataBaseImpl.h"
+#include "viewer/script/ScriptForms.h"
 #include "viewer/script/ScriptObjects.h"
 
 namespace velmora {
@@ -33,9 +34,9 @@ const std::array<ViewerClass, 12> kClasses = {{
     {CLSID_TVRAMenuItem, "TVRAMenuItem", "Velmora.TVRAMenuItem", nullptr, "TVRAMenuItem Object", "ITVRAMenuItem",
      IID_ITVRAMenuItem, {}, nullptr, viewer::CreateMenuItemObject},
     {CLSID_TVRAForms, "TVRAForms", "Velmora.TVRAForms", nullptr, "TVRForms Object", "ITVRAForms", IID_ITVRAForms, {},
-     nullptr, nullptr},
+     nullptr, viewer::CreateFormsObject},
     {CLSID_TVRAForm, "TVRAForm", "Velmora.TVRAForm", nullptr, "TVRForm Object", "ITVRAForm", IID_ITVRAForm, {},
-     nullptr, nullptr},
+     nullptr, viewer::CreateFormObject},
     {CLSID_TVRABlobs, "TVRABlobs", "Velmora.TVRABlobs", nullptr, "TVRABlobs Object", "ITVRABlobs", IID_ITVRABlobs,
      {}, nullptr, CreateBlobs},
     {CLSID_TVRABlob, "TVRABlob", "Velmora.TVRABlob", nullptr, "TVRABlob Object", "ITVRABlob", IID_ITVRABlob, {},

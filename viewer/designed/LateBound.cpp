@@ -137,10 +137,11 @@ void TTVRAStrings::Put(int id, const std::vector<DesignValue>& args) {
 
 TTovDesignLib* TFormObject::model() const { return control_ ? TTovDesignLib::Of(control_) : nullptr; }
 
-int TFormObject::IdOfName(std::string_view name) const {
-  TTovDesignLib* m = model();
-  return m ? m->IndexOfProperty(name) : -1;
+TFormObject::TFormObject(QWidget* control) : control_(control) {
+  if (TTovDesignLib* m = model()) cls_ = m->cls();
 }
+
+int TFormObject::IdOfName(std::string_view name) const { return cls_ ? PropertyIndex(*cls_, name) : -1; }
 
 TFormObject::Value TFormObject::Get(int id) const {
   TTovDesignLib* m = model();

@@ -4,6 +4,7 @@
 // without owning it; once the control is gone, reads give empty values and
 // writes change nothing.
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -50,8 +51,9 @@ class TFormObject {
   using Value = std::variant<std::monostate, bool, int32_t, std::string, std::shared_ptr<TTVRAFont>,
                              std::shared_ptr<TTVRAStrings>>;
 
-  explicit TFormObject(QWidget* control) : control_(control) {}
+  explicit TFormObject(QWidget* control);
   // The property index, letter case ignored; -1 for a name the control lacks.
+  // Names stay known after the control is gone (reads then give nothing).
   int IdOfName(std::string_view name) const;
   // Align reads as its number; Font and Items as new objects.
   Value Get(int id) const;
@@ -63,6 +65,7 @@ class TFormObject {
  private:
   TTovDesignLib* model() const;
   QPointer<QWidget> control_;
+  std::optional<FormClass> cls_;  // of the control at creation; none for another widget
 };
 
 }  // namespace forms

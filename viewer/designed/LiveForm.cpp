@@ -111,7 +111,11 @@ void CreateLiveForm(TMapForm& form) {
     BuildDesignedForm(form.Code, w, [def, token](TTovDesignLib& m) {
       if (token.expired() || !def->OnFormEvent) return;
       const std::string text = m.onClick();
-      if (!text.empty()) def->OnFormEvent(m.control(), def->Name, text);
+      if (text.empty()) return;
+      // Copies: the event may destroy the definition that holds them.
+      const TFormEvent event = def->OnFormEvent;
+      const std::string name = def->Name;
+      event(m.control(), name, text);
     });
   } else {
     auto* label = new QLabel(w);

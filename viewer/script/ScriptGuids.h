@@ -23,5 +23,9 @@ constexpr Guid CLSID_TVRAMenu = Guid::fromString("3BDCEB86-5515-42CB-90A6-AFEEB1
 constexpr Guid IID_ITVRAMenu = Guid::fromString("745A405A-EB8D-46F6-AF0C-FDE931514FE4");
 constexpr Guid CLSID_TVRAMenuItem = Guid::fromString("89445CC8-9AA2-4632-80FD-41E8495F1502");
 constexpr Guid IID_ITVRAMenuItem = Guid::fromString("CB6B1AB1-932B-4D59-9B81-BBC06AC96AC9");
+constexpr Guid CLSID_TVRAForms = Guid::fromString("848D1C81-0B66-4003-B66A-10F3FAE4935C");
+constexpr Guid IID_ITVRAForms = Guid::fromString("EAC04856-B708-45A5-82E0-0C66CF8DF96A");
+constexpr Guid CLSID_TVRAForm = Guid::fromString("EF3C82D8-EBD7-43C7-8496-9D8DACC1E1DD");
+constexpr Guid IID_ITVRAForm = Guid::fromString("415086A4-F2F3-48BA-A0C7-D25DDB7B2F7C");
 
 }  // namespace viewer::guids

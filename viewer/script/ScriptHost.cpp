@@ -2,6 +2,7 @@
 #include "viewer/script/ScriptHost.h"
 
 #include <QCursor>
+#include <algorithm>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -13,7 +14,9 @@
 #include "platform/live/LiveHandle.h"
 #include "platform/text/Cp1251.h"
 #include "platform/ui/MessageService.h"
+#include "viewer/designed/LiveForm.h"
 #include "viewer/script/ScriptDebug.h"
+#include "viewer/script/ScriptForms.h"
 #include "viewer/script/ScriptMenus.h"
 #include "viewer/script/ScriptObjects.h"
 #include "viewer/script/ScriptSource.h"
@@ -115,7 +118,78 @@ int TScriptHost::LoadFromDocumentFile(const std::string& path) {
   // they came from.
   if (data_->menus->Handle() != before || data_->functions->Handle() != functionsBefore) ClearBuiltMenus();
   PruneBuiltMenus();
+  InstallFormEvents();
   return r;
+}
+
+void TScriptHost::InstallFormEvent(TMapForm& form) {
+  // The handle, not the pointer: a copy of the closure kept anywhere else
+  // runs nothing once the definition is gone.
+  form.OnFormEvent = [handle = form.Handle()](void* sender, const std::string&, const std::string& text) {
+    TScriptHost* h = Current();
+    TMapForm* f = live::resolve<TMapForm>(handle);
+    if (h && f) h->FormEvent(*f, sender, text);
+  };
+}
+
+void TScriptHost::InstallFormEvents() {
+  for (const auto& f : data_->forms->forms) InstallFormEvent(*f);
+}
+
+namespace {
+
+// Sets the script location for one event and puts the old one back.
+class LocationScope {
+ public:
+  LocationScope(TScriptHost& h, std::string where) : h_(h), saved_(h.ScriptLocation()) {
+    h_.SetScriptLocation(std::move(where));
+  }
+  ~LocationScope() { h_.SetScriptLocation(std::move(saved_)); }
+  LocationScope(const LocationScope&) = delete;
+  LocationScope& operator=(const LocationScope&) = delete;
+
+ private:
+  TScriptHost& h_;
+  std::string saved_;
+};
+
+}  // namespace
+
+void TScriptHost::FormEvent(TMapForm& form, void* sender, const std::string& eventText) {
+  if (!engine_) return;
+  const auto& list = data_->forms->forms;
+  if (std::none_of(list.begin(), list.end(), [&](const auto& f) { return f.get() == &form; })) return;
+  // The script may delete the definition, or replace all of them: nothing of
+  // it is read once the script runs.
+  const std::string text = eventText;
+  const int32_t type = form.Type;
+  const uint32_t formHandle = form.Handle();
+  std::string where = "Form \"" + form.Name + "\" event";
+  if (type == form_type::Html) {
+    const std::string code = forms::DecodeFormEventText(text);
+    const size_t paren = code.find('(');
+    if (paren == std::string::npos || data_->functions->IndexOf(code.substr(0, paren)) < 0) return;
+    LocationScope at(*this, std::move(where));
+    CallScope call(*this);
+    std::shared_ptr<script::ScriptEngine> engine = engine_;
+    try {
+      engine->Eval(code);
+    } catch (...) {
+      // Reported by the error handler already.
+    }
+  } else if (type == form_type::Designed) {
+    if (data_->functions->IndexOf(text) < 0) return;
+    // The script holds these as long as it keeps them; they hold nothing of
+    // the window.
+    ComPtr<IDispatch> formObject = MakeFormObject(formHandle);
+    ComPtr<IDispatch> controlObject = MakeControlObject(static_cast<QWidget*>(sender));
+    LocationScope at(*this, std::move(where));
+    RunViewerFunction(text, {Variant::dispatch(formObject.get()), Variant::dispatch(controlObject.get())});
+  }
+}
+
+void TScriptHost::CloseFormWindows() {
+  for (const auto& f : data_->forms->forms) f->FreeWindow();
 }
 
 void TScriptHost::retireEngine() {

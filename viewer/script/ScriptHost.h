@@ -30,6 +30,7 @@ class QMenuBar;
 class TMapScriptData;
 class TMapFunctions;
 class TMapMenu;
+class TMapForm;
 
 namespace viewer {
 
@@ -92,6 +93,19 @@ class TScriptHost {
   // behind the live handle (nothing when the item is gone).
   void ScriptMenuItemClick(uint32_t itemHandle);
   void AddScriptVariable(const std::string& name);
+
+  // Form events. Every definition of the viewer's copy gets the dispatcher
+  // as its event closure, bound to the definition itself (never looked up
+  // again by name); the documents read and Forms.Add install it.
+  void InstallFormEvent(TMapForm& form);
+  void InstallFormEvents();
+  // The dispatcher: an HTML form's decoded link text is evaluated when the
+  // name before its "(" is a declared function; a designed control's text
+  // names a declared function, run with (form, control). Other definitions
+  // and types run nothing.
+  void FormEvent(TMapForm& form, void* sender, const std::string& text);
+  // Frees the live window of every definition (bounds copied back first).
+  void CloseFormWindows();
   void ScriptControlError(const script::ScriptError& e);
 
   bool DebugMode() const { return debugMode_; }

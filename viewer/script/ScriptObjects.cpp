@@ -23,6 +23,7 @@
 #include "viewer/blobs/ViewerStore.h"
 #include "viewer/db/TTVRAIBDataBaseImpl.h"
 #include "viewer/script/ScriptDebug.h"
+#include "viewer/script/ScriptForms.h"
 #include "viewer/script/ScriptHost.h"
 #include "viewer/script/ScriptMenus.h"
 
@@ -46,13 +47,6 @@ bool controlFlag(const char16_t* name) {
   if (FAILED(controlCall(name, DISPATCH_PROPERTYGET, {}, &v))) return false;
   int32_t n = 0;
   return v.deref().toI4(n) && n != 0;
-}
-
-template <class T>
-ComPtr<IDispatch> make() {
-  ComPtr<IDispatch> d;
-  if (FAILED(createObject<T>(nullptr, IID_IDispatch, d.putVoid()))) return {};
-  return d;
 }
 
 VariantBool boolOut(bool b) { return VariantBool(static_cast<int16_t>(b ? 1 : 0)); }
@@ -166,7 +160,11 @@ class TTVRApplicationImpl final : public ViewerObject<TTVRApplicationImpl, ITVRA
     *v = host() ? MakeMenusObject(host()->ScriptData().menus->Handle()) : ComPtr<IDispatch>();
     return S_OK;
   }
-  HRESULT get_Forms(ComPtr<IDispatch>* v) { return v->reset(), S_OK; }
+  // A new forms object at every read, over the viewer's definitions.
+  HRESULT get_Forms(ComPtr<IDispatch>* v) {
+    *v = host() ? MakeFormsObject(host()->ScriptData().forms->Handle()) : ComPtr<IDispatch>();
+    return S_OK;
+  }
   // A new blobs object at every read, bound to the main window's store.
   HRESULT get_Blobs(ComPtr<IDispatch>* v) {
     v->reset();
@@ -416,20 +414,6 @@ std::unique_ptr<TMapMenuItem> newItem(const std::string& name, const std::string
   return item;
 }
 
-template <class Engine>
-class Bound {
- public:
-  HRESULT bind(int32_t value) {
-    const uint32_t h = static_cast<uint32_t>(value);
-    if (handle_ == 0 && h != 0 && live::resolve<Engine>(h)) handle_ = h;
-    return S_OK;
-  }
-  Engine* engine() const { return live::resolve<Engine>(handle_); }
-
- private:
-  uint32_t handle_ = 0;
-};
-
 }  // namespace
 
 struct ITVRAMenus : IDispatch {
@@ -634,47 +618,20 @@ class TTVRAMenuItemImpl final : public ViewerObject<TTVRAMenuItemImpl, ITVRAMenu
 
 // --- factories --------------------------------------------------------------
 
-namespace {
+HRESULT CreateApplicationObject(IUnknown* o, const IID& i, void** out) { return CreateObjectOf<TTVRApplicationImpl>(o, i, out); }
+HRESULT CreateTimersObject(IUnknown* o, const IID& i, void** out) { return CreateObjectOf<TTVRATimersImpl>(o, i, out); }
+HRESULT CreateHostDebugObject(IUnknown* o, const IID& i, void** out) { return CreateObjectOf<TTVRADebugImpl>(o, i, out); }
+HRESULT CreateDebugObject(IUnknown* o, const IID& i, void** out) { return CreateObjectOf<TTVRDebugImpl>(o, i, out); }
+HRESULT CreateMenusObject(IUnknown* o, const IID& i, void** out) { return CreateObjectOf<TTVRAMenusImpl>(o, i, out); }
+HRESULT CreateMenuObject(IUnknown* o, const IID& i, void** out) { return CreateObjectOf<TTVRAMenuImpl>(o, i, out); }
+HRESULT CreateMenuItemObject(IUnknown* o, const IID& i, void** out) { return CreateObjectOf<TTVRAMenuItemImpl>(o, i, out); }
 
-template <class T>
-ComPtr<IDispatch> makeBound(uint32_t handle) {
-  if (handle == 0) return {};
-  ComPtr<IDispatch> d = make<T>();
-  if (d) invokeByName(d.get(), u"_initialize_", DISPATCH_METHOD, {Variant::i4(static_cast<int32_t>(handle))});
-  return d;
-}
-
-}  // namespace
-
-namespace {
-template <class T>
-HRESULT create(IUnknown* outer, const IID& iid, void** out) {
-  if (outer) {
-    if (out) *out = nullptr;
-    return CLASS_E_NOAGGREGATION;
-  }
-  try {
-    return createObject<T>(nullptr, iid, out);
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
-}  // namespace
-
-HRESULT CreateApplicationObject(IUnknown* o, const IID& i, void** out) { return create<TTVRApplicationImpl>(o, i, out); }
-HRESULT CreateTimersObject(IUnknown* o, const IID& i, void** out) { return create<TTVRATimersImpl>(o, i, out); }
-HRESULT CreateHostDebugObject(IUnknown* o, const IID& i, void** out) { return create<TTVRADebugImpl>(o, i, out); }
-HRESULT CreateDebugObject(IUnknown* o, const IID& i, void** out) { return create<TTVRDebugImpl>(o, i, out); }
-HRESULT CreateMenusObject(IUnknown* o, const IID& i, void** out) { return create<TTVRAMenusImpl>(o, i, out); }
-HRESULT CreateMenuObject(IUnknown* o, const IID& i, void** out) { return create<TTVRAMenuImpl>(o, i, out); }
-HRESULT CreateMenuItemObject(IUnknown* o, const IID& i, void** out) { return create<TTVRAMenuItemImpl>(o, i, out); }
-
-ComPtr<IDispatch> MakeApplicationObject() { return make<TTVRApplicationImpl>(); }
-ComPtr<IDispatch> MakeDebugObject() { return make<TTVRDebugImpl>(); }
-ComPtr<IDispatch> MakeHostDebugObject() { return make<TTVRADebugImpl>(); }
-ComPtr<IDispatch> MakeTimersObject() { return make<TTVRATimersImpl>(); }
-ComPtr<IDispatch> MakeMenusObject(uint32_t handle) { return makeBound<TTVRAMenusImpl>(handle); }
-ComPtr<IDispatch> MakeMenuObject(uint32_t handle) { return makeBound<TTVRAMenuImpl>(handle); }
-ComPtr<IDispatch> MakeMenuItemObject(uint32_t handle) { return makeBound<TTVRAMenuItemImpl>(handle); }
+ComPtr<IDispatch> MakeApplicationObject() { return MakeObject<TTVRApplicationImpl>(); }
+ComPtr<IDispatch> MakeDebugObject() { return MakeObject<TTVRDebugImpl>(); }
+ComPtr<IDispatch> MakeHostDebugObject() { return MakeObject<TTVRADebugImpl>(); }
+ComPtr<IDispatch> MakeTimersObject() { return MakeObject<TTVRATimersImpl>(); }
+ComPtr<IDispatch> MakeMenusObject(uint32_t handle) { return MakeBoundObject<TTVRAMenusImpl>(handle); }
+ComPtr<IDispatch> MakeMenuObject(uint32_t handle) { return MakeBoundObject<TTVRAMenuImpl>(handle); }
+ComPtr<IDispatch> MakeMenuItemObject(uint32_t handle) { return MakeBoundObject<TTVRAMenuItemImpl>(handle); }
 
 }  // namespace viewer

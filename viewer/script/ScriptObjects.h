@@ -10,6 +10,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchTable.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/live/LiveHandle.h"
 #include "viewer/script/ScriptGuids.h"
 
 namespace viewer {
@@ -49,13 +50,18 @@ class ViewerObject : public com::ComObject<Derived, Interface> {
     if (out) *out = nullptr;
     return com::E_NOTIMPL;
   }
+  // Objects whose names are found at run time have no table and answer
+  // these two themselves.
   com::HRESULT GetIDsOfNames(const com::IID&, const com::Bstr* names, unsigned count, com::LCID,
                              com::DISPID* ids) override {
-    return Derived::table().idsOfNames(names, count, ids);
+    if constexpr (requires { Derived::table(); }) return Derived::table().idsOfNames(names, count, ids);
+    else return com::E_NOTIMPL;
   }
   com::HRESULT Invoke(com::DISPID id, const com::IID&, com::LCID, uint16_t flags, com::DispParams* params,
                       com::Variant* result, com::ExcepInfo* excep, unsigned* argErr) override {
-    return Derived::table().invoke(*static_cast<Derived*>(this), id, flags, params, result, excep, argErr);
+    if constexpr (requires { Derived::table(); })
+      return Derived::table().invoke(*static_cast<Derived*>(this), id, flags, params, result, excep, argErr);
+    else return com::E_NOTIMPL;
   }
 
  protected:
@@ -73,5 +79,54 @@ class ViewerObject : public com::ComObject<Derived, Interface> {
     }
   }
 };
+
+// The engine object an object of the viewer is bound to: a live handle set
+// once by `_initialize_` (later calls and handles of gone objects are
+// ignored), resolved at every use.
+template <class Engine>
+class Bound {
+ public:
+  com::HRESULT bind(int32_t value) {
+    const uint32_t h = static_cast<uint32_t>(value);
+    if (handle_ == 0 && h != 0 && live::resolve<Engine>(h)) handle_ = h;
+    return com::S_OK;
+  }
+  Engine* engine() const { return live::resolve<Engine>(handle_); }
+
+ private:
+  uint32_t handle_ = 0;
+};
+
+// A new object of the class, null when the creation fails.
+template <class T>
+com::ComPtr<com::IDispatch> MakeObject() {
+  com::ComPtr<com::IDispatch> d;
+  if (com::FAILED(com::createObject<T>(nullptr, com::IID_IDispatch, d.putVoid()))) return {};
+  return d;
+}
+
+// A new object bound through its `_initialize_` to the engine object behind
+// handle; null for handle 0.
+template <class T>
+com::ComPtr<com::IDispatch> MakeBoundObject(uint32_t handle) {
+  if (handle == 0) return {};
+  com::ComPtr<com::IDispatch> d = MakeObject<T>();
+  if (d) com::invokeByName(d.get(), u"_initialize_", com::DISPATCH_METHOD, {com::Variant::i4(static_cast<int32_t>(handle))});
+  return d;
+}
+
+// The creator of the object map: aggregation refused.
+template <class T>
+com::HRESULT CreateObjectOf(com::IUnknown* outer, const com::IID& iid, void** out) {
+  if (outer) {
+    if (out) *out = nullptr;
+    return com::CLASS_E_NOAGGREGATION;
+  }
+  try {
+    return com::createObject<T>(nullptr, iid, out);
+  } catch (...) {
+    return com::E_OUTOFMEMORY;
+  }
+}
 
 }  // namespace viewer
