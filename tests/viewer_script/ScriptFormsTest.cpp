@@ -4,8 +4,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -273,6 +276,70 @@ TEST_F(HostTest, ShowModesFromTheDocumentsScript) {
     EXPECT_EQ(From(Shown(), seen), std::vector<std::string>{c.shown});
     host.CloseFormWindows();
   }
+}
+
+// The form object's members from a script, each case on a shown form.
+TEST_F(HostTest, FormMembersFromAScript) {
+  Start(files.Write("members.vtd", {{"Main", "", ""}}, 0,
+                    WithForms({{"L", form_type::Label, "first"}, {"D", form_type::Designed, kDesigned}})));
+  struct Case {
+    const char* code;  // runs after L was shown in mode 4 as "f"
+    const char* result;
+  } cases[] = {
+      {"f.Name = 'Other'; '' + f.Name", "L"},  // a put changes nothing
+      {"f.Type + ' ' + window.Forms.Form('D').Type", "0 2"},
+      {"f.Code = 'second'; '' + f.Code", "second"},
+      {"f.Caption = 'New'; '' + f.Caption", "New"},
+      {"f.Hide(); '' + f.Visible", "false"},
+      {"f.Visible = false; f.Visible = true; '' + f.Visible", "true"},
+      {"f.ShowContext(); '' + f.Visible", "true"},
+      {"'' + (window.Forms.Form('D').Objects(0) === null)", "true"},  // D has no window
+      {"'' + (window.Forms.Form(-1) === null && window.Forms.Form(true) === null)", "true"},
+  };
+  for (const Case& c : cases) {
+    Variant r = host.Engine()->Eval(std::string("var f = window.Forms.Form('L'); f.Show(4); ") + c.code);
+    EXPECT_EQ(text::Utf16ToCp1251(r.bstrVal()), c.result) << c.code;
+  }
+  // A shown label form shows a new Code at once; a new Caption only from the next Show.
+  host.Engine()->Eval("var f = window.Forms.Form('L'); f.Caption = 'One'; f.Show(4); f.Caption = 'Two'; f.Code = 'now';");
+  QWidget* w = forms::LiveWindowOf(Def(host))->window();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("One"));
+  EXPECT_EQ(w->findChild<QLabel*>()->text(), QStringLiteral("now"));
+  host.Engine()->Eval("window.Forms.Form('L').SetBounds(-1, -1, 200, 100)");
+  const QRect g = w->geometry();
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  EXPECT_EQ(g, QRect((screen.width() - 200) / 2, (screen.height() - 100) / 2, 200, 100)) << "applied at once";
+  // Delete takes the window along; an object kept over it acts unbound.
+  QPointer<QWidget> gone = w;
+  Variant after = host.Engine()->Eval(
+      "var kept = window.Forms.Form('L'); window.Forms.Delete(0); window.Forms.Delete(5);"
+      "window.Forms.Count + ' ' + kept.Name + '|' + kept.Visible + ' ' + kept.Type");
+  EXPECT_EQ(after.bstrVal(), u"1 |false 0");
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
+}
+
+// A script deletes the form whose modal loop runs; its Show returns, and an
+// error in an event's function is reported without stopping later events.
+TEST_F(HostTest, FormGoneUnderItsModalLoopAndErrorsInEvents) {
+  Start(files.Write("modal.vtd",
+                    {{"Main", "", ""},
+                     {"Modal", "", "window.Timers.Add('Drop', 10); window.Forms.Form('F').Show(2); window.alert('back');"},
+                     {"Drop", "", "window.Timers.Delete(0); window.Forms.Delete(0);"},
+                     {"Clicked", "form, control", "window.alert('click'); nosuch();"}},
+                    0, WithForms({{"F", form_type::Designed, kDesigned}})));
+  host.RunViewerFunction("Modal");
+  EXPECT_EQ(Shown(), std::vector<std::string>{"back"});
+  EXPECT_EQ(host.ScriptData().forms->GetCount(), 0);
+  host.Engine()->Eval("window.Forms.Add('F', 2); var f = window.Forms.Form('F');"
+                      "f.Code = 'FORM{TZDBUTTON(Name=\"Button1\" onClick=\"Clicked\")}'; f.Show(4);");
+  Click(Def(host), "Button1");
+  Click(Def(host), "Button1");
+  const std::vector<std::string> shown = From(Shown(), 1);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], "click");
+  EXPECT_NE(shown[1].find("nosuch"), std::string::npos) << shown[1];
+  EXPECT_EQ(shown[2], "click");
 }
 
 // Definitions added by a script get the dispatcher too.
