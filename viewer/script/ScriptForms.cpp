@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "model/Form.h"
@@ -43,11 +45,18 @@ forms::DesignValue ToDesign(const Variant& in) {
   }
 }
 
+// A value of the property model for a script; markers never reach one.
+template <class T>
+Variant ToScript(const T& x) {
+  if constexpr (std::is_same_v<T, bool>) return Variant::boolean(x);
+  else if constexpr (std::is_same_v<T, int32_t>) return Variant::i4(x);
+  else if constexpr (std::is_same_v<T, std::string>) return Variant::bstr(text::Cp1251ToUtf16(x));
+  else if constexpr (std::is_same_v<T, ComPtr<IDispatch>>) return x ? Variant::dispatch(x.get()) : Variant();
+  else return Variant();
+}
+
 Variant FromDesign(const forms::DesignValue& d) {
-  if (const auto* b = std::get_if<bool>(&d)) return Variant::boolean(*b);
-  if (const auto* n = std::get_if<int32_t>(&d)) return Variant::i4(*n);
-  if (const auto* s = std::get_if<std::string>(&d)) return Variant::bstr(text::Cp1251ToUtf16(*s));
-  return Variant();
+  return std::visit([](const auto& x) { return ToScript(x); }, d);
 }
 
 // Arguments in the order the caller's parameters arrive: a property put's
@@ -157,10 +166,8 @@ class TFormObject final : public LateBoundObject<TFormObject> {
             r = Variant::attachDispatch(MakeOver<TTVRAFont>(x).detach());
           } else if constexpr (std::is_same_v<T, std::shared_ptr<forms::TTVRAStrings>>) {
             r = Variant::attachDispatch(MakeOver<TTVRAStrings>(x).detach());
-          } else if constexpr (std::is_same_v<T, std::monostate>) {
-            r = Variant();
           } else {
-            r = FromDesign(forms::DesignValue(x));
+            r = ToScript(x);
           }
         },
         v);
