@@ -342,6 +342,36 @@ TEST_F(HostTest, FormGoneUnderItsModalLoopAndErrorsInEvents) {
   EXPECT_EQ(shown[2], "click");
 }
 
+// A click's function may delete its own form or show it anew (a new window
+// under the old one's event); objects of the old window then act unbound.
+TEST_F(HostTest, EventFunctionReplacesOrDeletesItsOwnForm) {
+  struct Case {
+    const char* body;
+    const char* shown;
+    int32_t formsLeft;
+  } cases[] = {
+      // The old control lives until its event has returned.
+      {"keep = control; form.Show(4); window.alert(keep.Caption + ' ' + form.Objects('Button1').Caption);", "Go Go",
+       1},
+      {"keep = control; window.Forms.Delete(0); window.alert(form.Name + '|' + control.Caption);", "|Go", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const size_t seen = Shown().size();
+    Start(files.Write("own" + std::to_string(n++) + ".vtd",
+                      {{"Main", "", "window.Forms.Form('F').Show(4);"}, {"Clicked", "form, control", c.body}}, 0,
+                      WithForms({{"F", form_type::Designed, kDesigned}})));
+    QPointer<QWidget> old = forms::LiveWindowOf(Def(host))->window();
+    Click(Def(host), "Button1");
+    EXPECT_EQ(From(Shown(), seen), std::vector<std::string>{c.shown});
+    EXPECT_EQ(host.ScriptData().forms->GetCount(), c.formsLeft);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull()) << "the old window goes after its event";
+    EXPECT_EQ(host.Engine()->Eval("String(keep.Caption)").bstrVal(), u"undefined");
+  }
+}
+
 // Definitions added by a script get the dispatcher too.
 TEST_F(HostTest, AddedFormRaisesEvents) {
   Start(files.Write("add.vtd",
