@@ -372,6 +372,46 @@ TEST_F(HostTest, EventFunctionReplacesOrDeletesItsOwnForm) {
   }
 }
 
+// Objects made by the object map start unbound; _initialize_ binds once, and
+// only to an object of the right kind.
+TEST(FormObjects, UnboundUntilInitialisedOnce) {
+  auto make = [](auto create) {
+    ComPtr<IDispatch> d;
+    EXPECT_EQ(create(nullptr, com::IID_IDispatch, d.putVoid()), com::S_OK);
+    return d;
+  };
+  ComPtr<IDispatch> all = make(viewer::CreateFormsObject);
+  ComPtr<IDispatch> one = make(viewer::CreateFormObject);
+  ASSERT_TRUE(all && one);
+  ComPtr<IDispatch> refused;
+  EXPECT_EQ(viewer::CreateFormsObject(one.get(), com::IID_IDispatch, refused.putVoid()), com::CLASS_E_NOAGGREGATION);
+
+  EXPECT_EQ(Get(all.get(), u"Count").i4Val(), 0);
+  EXPECT_EQ(Get(all.get(), u"Add", {Variant::bstr(u"A"), Variant::i4(0)}).i4Val(), -1);
+  EXPECT_EQ(Get(all.get(), u"Form", {Variant::i4(0)}).deref().dispatchVal(), nullptr);
+  EXPECT_EQ(Get(one.get(), u"Name").bstrVal(), u"");
+  EXPECT_EQ(Get(one.get(), u"Visible").deref().boolVal().value, 0);
+  EXPECT_EQ(Get(one.get(), u"Objects", {Variant::i4(0)}).deref().dispatchVal(), nullptr);
+  EXPECT_EQ(com::invokeByName(one.get(), u"Show", DISPATCH_METHOD, {Variant::i4(4)}), com::S_OK);
+
+  TMapForms first, second;
+  first.Add("One", form_type::Label);
+  second.Add("Two", form_type::Label);
+  auto init = [](IDispatch* d, uint32_t h) {
+    EXPECT_EQ(com::invokeByName(d, u"_initialize_", DISPATCH_METHOD, {Variant::i4(static_cast<int32_t>(h))}),
+              com::S_OK);
+  };
+  init(all.get(), first.GetItem(0)->Handle());  // a definition is no forms list
+  EXPECT_EQ(Get(all.get(), u"Count").i4Val(), 0);
+  init(all.get(), first.Handle());
+  init(all.get(), second.Handle());  // later calls are ignored
+  EXPECT_EQ(NameOf(Get(all.get(), u"Form", {Variant::i4(0)})), "One");
+  init(one.get(), second.GetItem(0)->Handle());
+  EXPECT_EQ(Get(one.get(), u"Name").bstrVal(), u"Two");
+  second.Delete(0);
+  EXPECT_EQ(Get(one.get(), u"Name").bstrVal(), u"") << "a deleted definition leaves its objects unbound";
+}
+
 // Definitions added by a script get the dispatcher too.
 TEST_F(HostTest, AddedFormRaisesEvents) {
   Start(files.Write("add.vtd",
