@@ -59,6 +59,8 @@ class Server {
   HRESULT listen(const CLSID& clsid);
   // Every object a client holds counts once in the lock count the hooks keep.
   void setLockHooks(std::function<void()> lock, std::function<void()> unlock);
+  // Called when a client's connection ends and no other client is connected.
+  void setIdleHook(std::function<void()> idle) { idle_ = std::move(idle); }
   size_t connectionCount() const { return connections_.size(); }
   size_t remoteObjectCount() const;
 
@@ -68,7 +70,7 @@ class Server {
   void closeAll();
 
   Connection::ClassResolver resolver_;
-  std::function<void()> lock_, unlock_;
+  std::function<void()> lock_, unlock_, idle_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::vector<Connection::Ptr> connections_;
   std::unique_ptr<QObject> context_;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -60,6 +61,23 @@ Connection::Ptr connectPath(const std::string& path) {
   return Connection::adopt(fd);
 }
 
+// In the started server: standard streams on /dev/null and no other
+// descriptor of the client kept past exec, so a pipe that reads the client's
+// output ends when the client does, whoever still serves.
+void detachDescriptors() {
+  int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+    if (null > 2) ::close(null);
+  }
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  const long limit = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+  for (int fd = 3; fd < limit; ++fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+}
+
 // Starts the program detached (its own session, reaped by the system), and
 // tells whether it could be run.
 HRESULT launch(const std::vector<std::string>& words) {
@@ -80,6 +98,7 @@ HRESULT launch(const std::vector<std::string>& words) {
     ::setsid();
     pid_t server = ::fork();
     if (server == 0) {
+      detachDescriptors();
       ::execv(argv[0], argv.data());
       int e = errno;
       [[maybe_unused]] ssize_t n = ::write(report[1], &e, sizeof e);

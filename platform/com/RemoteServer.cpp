@@ -119,6 +119,7 @@ void Server::accept(Listener& l) {
     c->setClosedHook([this, weak] {
       Connection::Ptr gone = weak.lock();
       std::erase_if(connections_, [&](const Connection::Ptr& x) { return x == gone || !x->open(); });
+      if (connections_.empty() && idle_) idle_();
     });
     connections_.push_back(std::move(c));
   }

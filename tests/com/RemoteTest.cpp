@@ -1,6 +1,7 @@
 // Dispatch calls across processes: each test starts the calc server through
 // its LocalServer32 entry, in a socket folder and registry of its own.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -391,6 +392,27 @@ TEST_F(Remote, StartFailuresAreReported) {
   ComPtr<IDispatch> d;
   EXPECT_EQ(CoCreateInstance(calc::CLSID_TestCalc, CLSCTX_LOCAL_SERVER, d), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(CoCreateInstance(calc::CLSID_TestCalc, CLSCTX_INPROC_SERVER, d), REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(Remote, AStartedServerKeepsNoDescriptorOfTheClient) {
+  // A pipe as a shell gives a client for its output: inherited across exec.
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ComPtr<IDispatch> calc = create();
+  ASSERT_TRUE(calc);
+  const int pid = callInt(calc.get(), calc::kPid);
+  ::close(out[1]);
+  pollfd p{out[0], POLLIN, 0};
+  char c;
+  const int ready = ::poll(&p, 1, 5000);
+  if (ready == 1) {
+    EXPECT_EQ(::read(out[0], &c, 1), 0);
+  }
+  ::close(out[0]);
+  EXPECT_EQ(ready, 1) << "the server holds the client's pipe";
+  for (int fd = 0; fd < 3; ++fd)
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)), "/dev/null") << fd;
+  EXPECT_FALSE(processGone(pid));
 }
 
 TEST_F(Remote, TheSocketFolderIsClosedToOthers) {
