@@ -2,6 +2,7 @@
 // screen, ending after the map's first paint.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -9,9 +10,22 @@
 
 namespace {
 
+// An ordinary start registers the viewer's classes: in a copy of the suite's
+// registry, and serving them in a runtime folder of its own, so that the
+// other tests of this run never find a local server of those classes.
+QProcessEnvironment ownRegistryEnvironment(const QTemporaryDir& dir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  const QString registry = dir.filePath(QStringLiteral("registry"));
+  QFile::copy(env.value(QStringLiteral("VT_COM_REGISTRY")), registry);
+  env.insert(QStringLiteral("VT_COM_REGISTRY"), registry);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+  return env;
+}
+
 TEST(Program, OpensTheSampleGivenOnItsCommandLine) {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QTemporaryDir dir;
+  QProcessEnvironment env = ownRegistryEnvironment(dir);
   env.insert(QStringLiteral("VT_QUIT_AFTER_PAINT"), QStringLiteral("1"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   p.setProcessEnvironment(env);
@@ -23,7 +37,8 @@ TEST(Program, OpensTheSampleGivenOnItsCommandLine) {
 
 TEST(Program, ReportsAMissingDocumentByItsStatus) {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QTemporaryDir dir;
+  QProcessEnvironment env = ownRegistryEnvironment(dir);
   env.insert(QStringLiteral("VT_QUIT_AFTER_PAINT"), QStringLiteral("1"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   p.setProcessEnvironment(env);
@@ -43,6 +58,7 @@ TEST(Program, EndsWithAnErrorWhenTheControlLibraryIsNotRegistered) {
   env.insert(QStringLiteral("VT_QUIT_AFTER_PAINT"), QStringLiteral("1"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("VT_COM_REGISTRY"), empty.filePath(QStringLiteral("registry")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), empty.path());
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(VELMORA_PATH), {QString::fromStdString(vtest::samplePath())});
   ASSERT_TRUE(p.waitForFinished(60000));

@@ -3,6 +3,9 @@
 // start when the last lock goes.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <cstdlib>
+
 #include "platform/com/Runtime.h"
 #include "viewer/app/ObjectMap.h"
 #include "viewer/app/VelmoraGuids.h"
@@ -39,10 +42,35 @@ TEST_F(Module, ClassObjectsServeEveryClassUntilRevoked) {
   }
   m.RevokeClassObjects();
   EXPECT_FALSE(m.ClassObjectsRegistered());
+  // Revoked, nothing in this process answers. The registry holds no local
+  // server of the class, so nothing starts one either (the suite's registry
+  // may, once a test has run the program).
+  QTemporaryDir empty;
+  const std::string suite = std::getenv("VT_COM_REGISTRY") ? std::getenv("VT_COM_REGISTRY") : "";
+  ::setenv("VT_COM_REGISTRY", empty.filePath(QStringLiteral("registry")).toStdString().c_str(), 1);
   ComPtr<IClassFactory> f;
   EXPECT_EQ(CoGetClassObject(velmora::guids::CLSID_TVRApplication, CLSCTX_LOCAL_SERVER, IClassFactory::kIID,
                              f.putVoid()),
             REGDB_E_CLASSNOTREG);
+  ::setenv("VT_COM_REGISTRY", suite.c_str(), 1);
+}
+
+TEST_F(Module, TheLastClientGoingEndsAnAutomationStartThatHoldsNoLock) {
+  struct Case {
+    bool automation;
+    int locks;
+    int quits;
+  } cases[] = {{true, 0, 1}, {true, 1, 0}, {false, 0, 0}};
+  for (const Case& c : cases) {
+    m.Init(c.automation);
+    int quits = 0;
+    m.SetQuitAction([&] { ++quits; });
+    for (int i = 0; i < c.locks; ++i) m.Lock();
+    m.LastClientGone();
+    EXPECT_EQ(quits, c.quits) << c.automation << " " << c.locks;
+    m.SetQuitAction(nullptr);
+    for (int i = 0; i < c.locks; ++i) m.Unlock();
+  }
 }
 
 TEST_F(Module, FactoryLocksCountAndTheLastEndsAnAutomationStart) {

@@ -132,6 +132,7 @@ int RunVelmora(int argc, char** argv) {
       return com::lookupClassObject(clsid, com::CLSCTX_LOCAL_SERVER, com::IClassFactory::kIID, out.putVoid());
     });
     served->setLockHooks([] { ViewerModule().Lock(); }, [] { ViewerModule().Unlock(); });
+    served->setIdleHook([] { ViewerModule().LastClientGone(); });
     for (const ViewerClass& c : viewerObjectMap()) served->listen(c.clsid);
     const bool quitAfterPaint = qEnvironmentVariableIsSet("VT_QUIT_AFTER_PAINT");
     try {

@@ -51,6 +51,10 @@ int32_t TViewerModule::Unlock() {
   return n;
 }
 
+void TViewerModule::LastClientGone() {
+  if (locks_.load() == 0 && automation_ && quit_) quit_();
+}
+
 com::HRESULT TViewerModule::RegisterClassObjects() {
   for (const ViewerClass& c : viewerObjectMap()) {
     com::ComPtr<com::IClassFactory> factory;

@@ -30,6 +30,10 @@ class TViewerModule {
   int32_t Unlock();
   int32_t LockCount() const { return locks_.load(); }
   void SetQuitAction(std::function<void()> quit) { quit_ = std::move(quit); }
+  // The last client of other programs went. A client that only took a class
+  // object, or died before making one, never raised the count, so in an
+  // automation start with the count at 0 the quit action runs here.
+  void LastClientGone();
 
   // The 12 class objects, cookies kept; the first failure stops and is returned.
   com::HRESULT RegisterClassObjects();
