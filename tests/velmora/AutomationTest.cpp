@@ -132,6 +132,7 @@ TEST_F(ViewerServer, AClientStartsTheViewerWhichEndsAfterTheClientLetsGo) {
   }
   // Released while the client still runs: the viewer ends, its sockets go.
   EXPECT_TRUE(viewerEnds());
+  com::remote::dropClientConnections();  // ours may not have seen the end yet
   EXPECT_FALSE(com::remote::connectToClass(velmora::guids::CLSID_TVRApplication));
 }
 
