@@ -140,6 +140,15 @@ TEST_F(HostTest, HtmlEventTextIsDecodedAndEvaluated) {
   }
 }
 
+// In VBScript an apostrophe starts a comment: the link's apostrophes reach it
+// as double quotes.
+TEST_F(HostTest, HtmlEventApostrophesBecomeQuotesForVbscript) {
+  Start(files.Write("hv.vtd", {{"Main", "", ""}, {"Say", "t", "window.alert \"said \" & t\r\nSay = 0"}}, 1,
+                    WithForms({{"H", form_type::Html, "<p>page</p>"}})));
+  Def(host).OnFormEvent(nullptr, "H", "Say('a%20b')");
+  EXPECT_EQ(Shown(), std::vector<std::string>{"said a b"});
+}
+
 // Objects through the automation interface: positions count the window's own
 // controls in creation order; names reach into groups, letter case counting.
 TEST_F(HostTest, ObjectsByIndexAgainstByName) {
