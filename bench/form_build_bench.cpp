@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "viewer/designed/WidgetFormBuilder.h"
 
 namespace {
@@ -64,32 +65,9 @@ void BM_PlainWidgets(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainWidgets)->Unit(benchmark::kMillisecond);
 
-// Prints designed / plain per iteration.
-class RatioReporter final : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) {
-      if (r.benchmark_name() == "BM_DesignedForm") designed_ = r.GetAdjustedRealTime();
-      if (r.benchmark_name() == "BM_PlainWidgets") plain_ = r.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (plain_ > 0) std::printf("designed form / plain widgets: %.2f\n", designed_ / plain_);
-  }
-
- private:
-  double designed_ = 0, plain_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  return 0;
+  bench::RatioReporter reporter("BM_DesignedForm", "BM_PlainWidgets", "designed form / plain widgets");
+  return bench::RunWidgetBenchmarks(argc, argv, reporter);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -9,6 +11,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "viewer/BlobStore.h"
+#include "viewer/blobs/ViewerStore.h"
 #include "viewer/designed/LateBound.h"
 #include "viewer/designed/LiveForm.h"
 
@@ -180,6 +184,80 @@ TEST(LiveForm, HtmlLinkRaisesEventWithItsRawText) {
   EXPECT_EQ(events, std::vector<std::string>{"Page:Go('x%20y')"});
   forms::SetCode(f, "<p>new</p>");
   EXPECT_TRUE(browser->toPlainText().contains("new")) << "a shown HTML form rewrites at once";
+}
+
+// A store with one blob holding a 6 x 6 red PNG and a 3-byte text.
+struct RedPictureStore {
+  RedPictureStore() {
+    store.Create();
+    const int blob = store.AddBlob();
+    QImage red(6, 6, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    url = store.AddItem(store.Ref(blob), png.constData(), static_cast<size_t>(png.size()));
+    store.AddItem(store.Ref(blob), "abc", 3);
+    velmora::SetViewerBlobStore(&store);
+  }
+  ~RedPictureStore() { velmora::SetViewerBlobStore(nullptr); }
+  TBlobStore store{4321};
+  std::string url;
+};
+
+TEST(LiveForm, BlobUrlsAreReadFromTheStore) {
+  RedPictureStore s;
+  ASSERT_EQ(s.url, "http://127.0.0.1:4321/blob?0&0");
+  struct Case {
+    const char* url;
+    const char* bytes;  // null: not read from the store
+  } cases[] = {
+      {"http://127.0.0.1:4321/blob?0&1", "abc"},
+      {"http://127.0.0.1:4322/blob?0&1", nullptr},  // another port is not ours
+      {"http://localhost:4321/blob?0&1", nullptr},
+      {"http://127.0.0.1:4321/Blob?0&1", nullptr},
+      {"http://127.0.0.1:4321/blob?0&1&2", nullptr},
+      {"http://127.0.0.1:4321/blob?0&2", nullptr},  // no such item
+      {"http://127.0.0.1:4321/blob?1&0", nullptr},  // no such blob
+      {"http://127.0.0.1:4321/blob?0&x", nullptr},
+      {"https://127.0.0.1:4321/blob?0&1", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QByteArray> got = forms::BlobUrlBytes(s.store, QUrl(QString::fromLatin1(c.url)));
+    if (c.bytes) {
+      ASSERT_TRUE(got) << c.url;
+      EXPECT_EQ(*got, QByteArray(c.bytes)) << c.url;
+    } else {
+      EXPECT_FALSE(got) << c.url;
+    }
+  }
+}
+
+// Counts the pure red pixels of a widget's picture.
+int RedPixels(QWidget* w) {
+  const QImage img = w->grab().toImage();
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixel(x, y) == qRgb(255, 0, 0)) ++n;
+  return n;
+}
+
+TEST(LiveForm, HtmlFormShowsPicturesOfTheBlobStore) {
+  RedPictureStore s;
+  TMapForm f("Page", form_type::Html);
+  f.Code = "<p>before</p><img src=\"" + s.url + "\"><p>after</p>";
+  forms::SetBounds(f, 0, 0, 300, 200, QSize(1024, 768));
+  forms::Show(f, 4);
+  auto* browser = LiveWindowOf(f)->window()->findChild<QTextBrowser*>();
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(RedPixels(browser->viewport()), 36);
+
+  // The same page once the store has no such item: no picture, no request.
+  s.store.Clear();
+  forms::SetCode(f, f.Code);
+  EXPECT_EQ(RedPixels(browser->viewport()), 0);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QUuid>
 
@@ -21,6 +23,8 @@
 #include <cctype>
 #include <limits>
 
+#include "ActiveX/TovVelmoraXEmbedding.h"
+#include "platform/com/Runtime.h"
 #include "platform/text/Cp1251.h"
 
 namespace forms {
@@ -79,21 +83,88 @@ class Label final : public Control<QLabel> {
   }
 };
 
+// Hosts an object of a class the process can create (the viewer's own classes
+// and the in-process servers of the class registry, the map control among
+// them); its window, when it has one, fills the panel.
 class ActiveXHost final : public Control<QFrame> {
  public:
   explicit ActiveXHost(QWidget* parent) : Control(parent, FormClass::ActiveX) { setFrameShape(QFrame::NoFrame); }
+  ~ActiveXHost() override { Unhost(); }
+
+  // Replaces the hosted object by a new one of the class; none when the class
+  // cannot be created here.
+  void Host(const com::CLSID& clsid) {
+    Unhost();
+    progId_.clear();
+    com::ProgIDFromCLSID(clsid, progId_);
+    com::ComPtr<com::IUnknown> object;
+    // In-process only: a description never starts another program.
+    if (com::FAILED(com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER, com::IID_IUnknown,
+                                          object.putVoid())) ||
+        !object) {
+      update();
+      return;
+    }
+    object_ = object;
+    dispatch_ = object.as<com::IDispatch>();
+    const gdi::RECT r{0, 0, width(), height()};
+    if (auto ole = object.as<tvrx::IOleObject>()) ole->DoVerb(tvrx::OLEIVERB_INPLACEACTIVATE, this, &r);
+    QWidget* window = nullptr;
+    if (auto w = object.as<tvrx::IOleWindow>(); w && com::SUCCEEDED(w->GetWindow(&window)) && window) {
+      if (window->parentWidget() != this) window->setParent(this);
+      window_ = window;
+      window->setGeometry(rect());
+    }
+    ApplyDesignMode();
+    update();
+  }
+
+  void Unhost() {
+    if (auto ole = object_.as<tvrx::IOleObject>()) ole->Close(0);
+    // The object owns its window; a script may still hold the object, so the
+    // window leaves the panel rather than going with it.
+    if (window_ && window_->parentWidget() == this) {
+      window_->hide();
+      window_->setParent(nullptr);
+    }
+    window_ = nullptr;
+    dispatch_.reset();
+    object_.reset();
+  }
+
+  void ApplyDesignMode() {
+    if (window_) window_->setVisible(!model.designMode());
+  }
+
+  const std::string& progId() const { return progId_; }
+  com::ComPtr<com::IDispatch> dispatch() const { return dispatch_; }
 
  protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QFrame::resizeEvent(e);
+    if (window_) window_->setGeometry(rect());
+  }
+
   void paintEvent(QPaintEvent* e) override {
     QFrame::paintEvent(e);
-    if (!model.designMode()) return;
+    // A class that could not be created shows the placeholder too, so a
+    // missing control is seen rather than left as a blank area.
+    const bool missing = !object_ && !model.GuidText().empty();
+    if (!model.designMode() && !missing) return;
     QPainter p(this);
     p.setPen(Qt::black);
     p.setBrush(QColor(0xFF, 0x7F, 0x7F));  // 0x7F7FFF, red in the low byte
     p.drawRect(0, 0, width() - 1, height() - 1);
     p.drawText(QPoint(5, 5 + p.fontMetrics().ascent()), QString::fromUtf8("ActiveX компонент"));
-    p.drawText(QPoint(5, 20 + p.fontMetrics().ascent()), ToQ(model.GuidText()));
+    const std::string& name = progId_.empty() ? model.GuidText() : progId_;
+    p.drawText(QPoint(5, 20 + p.fontMetrics().ascent()), ToQ(name));
   }
+
+ private:
+  com::ComPtr<com::IUnknown> object_;
+  com::ComPtr<com::IDispatch> dispatch_;
+  QPointer<QWidget> window_;
+  std::string progId_;
 };
 
 
@@ -252,7 +323,11 @@ DesignValue TTovDesignLib::GetProperty(std::string_view name) const {
   if (n == "Font" || n == "Items") return n == "Font" ? ObjectMarker::Font : ObjectMarker::Items;
   if (n == "onClick") return onClick_;
   if (n == "GUID") return GuidText();
-  if (n == "Interface") return {};  // no hosted control
+  if (n == "Interface") {
+    com::ComPtr<com::IDispatch> d = HostedInterface();
+    if (!d) return {};
+    return d;
+  }
   if (n == "WordWrap") return static_cast<QLabel*>(w)->wordWrap();
   if (n == "Checked") return static_cast<QAbstractButton*>(w)->isChecked();
   if (n == "ItemIndex") {
@@ -366,7 +441,10 @@ int TTovDesignLib::SetProperty(std::string_view name, const DesignValue& value) 
       // A class id in braces: 8-4-4-4-12 hexadecimal digits.
       const QUuid id = QUuid::fromString(QString::fromStdString(*s));
       if (s->size() != 38 || (*s)[0] != '{' || id.isNull()) return 1;
+      com::CLSID clsid;
+      if (!com::parseGuid(*s, clsid)) return 1;
       guid_ = id.toString(QUuid::WithBraces).toUpper().toStdString();
+      if (auto* host = dynamic_cast<ActiveXHost*>(w)) host->Host(clsid);
       w->update();
       return 0;
     }
@@ -558,10 +636,21 @@ void TTovDesignLib::Click() {
 
 void TTovDesignLib::SetDesignMode(bool on) {
   designMode_ = on;
+  if (auto* host = dynamic_cast<ActiveXHost*>(control_)) host->ApplyDesignMode();
   control_->update();
 }
 
 std::string TTovDesignLib::GuidText() const { return guid_; }
+
+std::string TTovDesignLib::ProgIdText() const {
+  auto* host = dynamic_cast<ActiveXHost*>(control_);
+  return host ? host->progId() : std::string();
+}
+
+com::ComPtr<com::IDispatch> TTovDesignLib::HostedInterface() const {
+  auto* host = dynamic_cast<ActiveXHost*>(control_);
+  return host ? host->dispatch() : com::ComPtr<com::IDispatch>();
+}
 
 void AlignDesignedChildren(QWidget* parent) {
   if (!parent) return;

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/com/Dispatch.h"
 #include "viewer/FormClasses.h"
 #include "viewer/FormHex.h"
 
@@ -25,7 +26,9 @@ struct AlignValue {
 };
 enum class ObjectMarker { Font, Items };
 
-using DesignValue = std::variant<std::monostate, bool, int32_t, std::string, AlignValue, ObjectMarker>;
+// The dispatch alternative is the ActiveX host's `Interface`.
+using DesignValue =
+    std::variant<std::monostate, bool, int32_t, std::string, AlignValue, ObjectMarker, com::ComPtr<com::IDispatch>>;
 
 // "None" .. "Custom", numbers 0-6.
 inline constexpr int kAlignCount = 7;
@@ -95,6 +98,10 @@ class TTovDesignLib {
 
   // The ActiveX host's class id, "" when none or not an ActiveX control.
   std::string GuidText() const;
+  // The ActiveX host's class as the registry names it, "" when it names none.
+  std::string ProgIdText() const;
+  // The hosted object's dispatch; null when nothing is hosted.
+  com::ComPtr<com::IDispatch> HostedInterface() const;
 
  private:
   int SetChecked(std::string_view name, bool value);

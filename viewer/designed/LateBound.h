@@ -49,7 +49,7 @@ class TTVRAStrings {
 class TFormObject {
  public:
   using Value = std::variant<std::monostate, bool, int32_t, std::string, std::shared_ptr<TTVRAFont>,
-                             std::shared_ptr<TTVRAStrings>>;
+                             std::shared_ptr<TTVRAStrings>, com::ComPtr<com::IDispatch>>;
 
   explicit TFormObject(QWidget* control);
   // The property index, letter case ignored; -1 for a name the control lacks.

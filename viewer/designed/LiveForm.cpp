@@ -8,11 +8,15 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QImage>
+#include <QLayout>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/text/Cp1251.h"
+#include "viewer/BlobEndpoint.h"
+#include "viewer/blobs/ViewerStore.h"
 #include "viewer/designed/WidgetFormBuilder.h"
 
 namespace forms {
@@ -59,6 +63,9 @@ class Browser final : public QTextBrowser {
   Browser(QWidget* parent, std::function<void(const QString&)> onLink) : QTextBrowser(parent), onLink_(std::move(onLink)) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    // A page that grows past the window would otherwise be laid out twice,
+    // once more when the scroll bar appears and narrows it.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
 
  protected:
@@ -66,6 +73,19 @@ class Browser final : public QTextBrowser {
     const QString href = e->button() == Qt::LeftButton ? anchorAt(e->position().toPoint()) : QString();
     QTextBrowser::mouseReleaseEvent(e);
     if (!href.isEmpty()) onLink_(href);
+  }
+
+  // Pictures of the viewer's own blob store come from the store itself, not
+  // over the loopback endpoint.
+  QVariant loadResource(int type, const QUrl& url) override {
+    if (IsBlobUrl(url)) {
+      const TBlobStore* store = velmora::ViewerBlobStore();
+      std::optional<QByteArray> bytes = store ? BlobUrlBytes(*store, url) : std::nullopt;
+      if (!bytes) return {};
+      if (type == QTextDocument::ImageResource) return QImage::fromData(*bytes);
+      return *bytes;
+    }
+    return QTextBrowser::loadResource(type, url);
   }
 
  private:
@@ -126,6 +146,9 @@ void CreateLiveForm(TMapForm& form) {
     layout->addWidget(label);
   }
   w->setGeometry(form.Left, form.Top, form.Width, form.Height);
+  // The content takes the client area now, so a page is laid out once, at
+  // its real width, and not again when the window shows.
+  if (QLayout* layout = w->layout()) layout->setGeometry(w->rect());
   form.window = std::move(live);
   SetCode(form, form.Code);
 }
@@ -237,6 +260,21 @@ QWidget* ControlByIndex(const TMapForm& form, int index) {
 QWidget* ControlByName(const TMapForm& form, std::string_view name) {
   LiveFormWindow* live = LiveWindowOf(form);
   return live ? FindDesignedControl(live->window(), name) : nullptr;
+}
+
+bool IsBlobUrl(const QUrl& url) {
+  return url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1") &&
+         url.path() == QLatin1String("/blob");
+}
+
+std::optional<QByteArray> BlobUrlBytes(const TBlobStore& store, const QUrl& url) {
+  if (!IsBlobUrl(url) || url.port() != store.Port()) return std::nullopt;
+  const std::string target = "/blob?" + url.query(QUrl::FullyEncoded).toStdString();
+  const BlobTarget t = ParseBlobTarget(target);
+  if (t.kind != BlobTarget::Ok) return std::nullopt;
+  std::shared_ptr<const std::vector<uint8_t>> bytes = store.ShareItem(t.blob, t.item);
+  if (!bytes) return std::nullopt;
+  return QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size()));
 }
 
 std::optional<std::string> HtmlLinkEvent(std::string_view url) {

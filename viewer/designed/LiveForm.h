@@ -6,11 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include <QByteArray>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
 
 #include "model/Form.h"
+
+class QUrl;
+class TBlobStore;
 
 namespace forms {
 
@@ -64,6 +68,12 @@ std::optional<std::string> HtmlLinkEvent(std::string_view url);
 // start; a zero byte is never produced (the three characters go); then every
 // apostrophe becomes a double quote.
 std::string DecodeFormEventText(std::string_view text);
+
+// A URL of the blob store's form, "http://127.0.0.1:<port>/blob?...".
+bool IsBlobUrl(const QUrl& url);
+// The item a blob URL names, read from the store in the process; nothing for
+// another port, a malformed query or an item that does not exist.
+std::optional<QByteArray> BlobUrlBytes(const TBlobStore& store, const QUrl& url);
 int HexTextToInt(std::string_view text);
 
 }  // namespace forms
