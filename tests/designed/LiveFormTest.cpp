@@ -186,6 +186,26 @@ TEST(LiveForm, HtmlLinkRaisesEventWithItsRawText) {
   EXPECT_TRUE(browser->toPlainText().contains("new")) << "a shown HTML form rewrites at once";
 }
 
+TEST(LiveForm, HtmlLinkEventMayDestroyItsDefinition) {
+  auto f = std::make_unique<TMapForm>("Page", form_type::Html);
+  f->Code = "<a href=\"about:blankClose()\">close</a>";
+  std::vector<std::string> events;
+  f->OnFormEvent = [&](void*, const std::string& name, const std::string& text) {
+    f.reset();  // the script deletes the form it was called from
+    events.push_back(name + ":" + text);
+  };
+  forms::SetBounds(*f, 0, 0, 300, 200, QSize(1024, 768));
+  forms::Show(*f, 4);
+  auto* browser = LiveWindowOf(*f)->window()->findChild<QTextBrowser*>();
+  ASSERT_TRUE(browser);
+  QTextCursor inside(browser->document());
+  inside.setPosition(1);
+  QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(inside).center());
+  EXPECT_EQ(events, std::vector<std::string>{"Page:Close()"});
+  EXPECT_FALSE(f);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A store with one blob holding a 6 x 6 red PNG and a 3-byte text.
 struct RedPictureStore {
   RedPictureStore() {

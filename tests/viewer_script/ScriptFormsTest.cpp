@@ -14,6 +14,7 @@
 
 #include "model/Form.h"
 #include "model/Forms.h"
+#include "platform/com/ClassObjects.h"
 #include "tests/viewer_script/HostKit.h"
 #include "viewer/designed/LiveForm.h"
 #include "viewer/script/ScriptForms.h"
@@ -459,6 +460,34 @@ TEST_F(HostTest, WindowsGoWithTheirDocument) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(again.isNull());
   EXPECT_EQ(Def(host).Width, 240) << "bounds are copied back first";
+}
+
+// A designed form's ActiveX control hosts a class this process serves (here
+// the map control's class object, registered as the viewer registers its own)
+// and hands the hosted object to scripts as its Interface.
+TEST_F(HostTest, ActiveXInterfaceIsTheHostedObject) {
+  com::CoInitialize();
+  ComPtr<com::IClassFactory> factory;
+  ASSERT_EQ(tvrx::module().getClassObject(tvrx::guids::CLSID_TovVelmoraX, com::IClassFactory::kIID, factory.putVoid()),
+            com::S_OK);
+  uint32_t cookie = 0;
+  ASSERT_EQ(com::CoRegisterClassObject(tvrx::guids::CLSID_TovVelmoraX, factory.get(), com::CLSCTX_INPROC_SERVER,
+                                       com::REGCLS_MULTIPLEUSE, &cookie),
+            com::S_OK);
+  const std::string code = "FORM{TZDACTIVEX(Name=\"Map\" Align=\"Client\" GUID=\"" +
+                           com::toString(tvrx::guids::CLSID_TovVelmoraX) + "\") TZDACTIVEX(Name=\"None\" GUID=\"" +
+                           "{12345678-9ABC-4DEF-8123-456789ABCDEF}\")}";
+  Start(files.Write("ax.vtd",
+                    {{"Main", "",
+                      "var f = window.Forms.Form('F');\r\n"
+                      "f.Show(4);\r\n"
+                      "var map = f.Objects('Map').Interface;\r\n"
+                      "window.alert(typeof(map.FileName) + ' ' + f.Objects('None').Interface);"}},
+                    0, WithForms({{"F", form_type::Designed, code}})));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"string undefined"});
+  host.CloseFormWindows();
+  com::CoRevokeClassObject(cookie);
+  com::CoUninitialize();
 }
 
 }  // namespace

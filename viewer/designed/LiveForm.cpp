@@ -122,7 +122,12 @@ void CreateLiveForm(TMapForm& form) {
   if (form.Type == form_type::Html) {
     auto* browser = new Browser(w, [def, token](const QString& href) {
       if (token.expired() || !def->OnFormEvent) return;
-      if (auto ev = HtmlLinkEvent(text::Utf8ToCp1251(href.toStdString()))) def->OnFormEvent(nullptr, def->Name, *ev);
+      std::optional<std::string> text = HtmlLinkEvent(text::Utf8ToCp1251(href.toStdString()));
+      if (!text) return;
+      // Copies: the event may destroy the definition that holds them.
+      const TFormEvent event = def->OnFormEvent;
+      const std::string name = def->Name;
+      event(nullptr, name, *text);
     });
     auto* layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
