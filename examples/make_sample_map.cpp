@@ -259,6 +259,93 @@ TMapMenuItem* Item(TMapMenuItem* parent, const char* caption, const char* functi
   return item;
 }
 
+// The bytes of a text as pairs of hexadecimal digits, as a form description
+// carries item lists.
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+const char* const kBuildings[] = {"Администрация", "Почта", "Школа №1", "Больница",
+                                  "Магазин", "Дом культуры", "Вокзал"};
+
+// One form of each kind: the note (text), the buildings (HTML, written by the
+// script with a picture from the blob store) and the search (designed).
+void BuildForms(TMapScriptData& script) {
+  TMapForm* html = script.forms->GetItem(script.forms->Add(T("Здания"), 1));
+  html->Caption = T("Здания центра");
+  html->Width = 460;
+  html->Height = 420;
+
+  std::string items;
+  for (const char* b : kBuildings) items += T(b) + "\r\n";
+  TMapForm* search = script.forms->GetItem(script.forms->Add(T("Поиск"), 2));
+  search->Caption = T("Поиск здания");
+  search->Width = 372;
+  search->Height = 196;
+  search->Code = T("FORM Search\r\n{\r\n"
+                   "TZDLABEL(Name=\"Hint\" Left=\"12\" Top=\"12\" Width=\"340\" Height=\"17\""
+                   " Caption=\"Выберите здание и нажмите «Показать»:\")\r\n"
+                   "TZDCOMBOBOX(Name=\"Buildings\" Left=\"12\" Top=\"36\" Width=\"228\" Height=\"25\" Items=\"") +
+                 Hex(items) +
+                 T("\" ItemIndex=\"2\")\r\n"
+                   "TZDBUTTON(Name=\"Find\" Left=\"252\" Top=\"35\" Width=\"100\" Height=\"27\""
+                   " Caption=\"Показать\" onClick=\"Search_Find\")\r\n"
+                   "TZDGROUPBOX(Name=\"Map\" Left=\"12\" Top=\"72\" Width=\"340\" Height=\"68\" Caption=\"Карта\")\r\n{\r\n"
+                   "  TZDCHECKBOX(Name=\"Panels\" Left=\"10\" Top=\"20\" Width=\"200\" Height=\"20\""
+                   " Caption=\"Панели координат\" Checked=\"true\" onClick=\"Search_Panels\")\r\n"
+                   "  TZDCHECKBOX(Name=\"Scale\" Left=\"10\" Top=\"42\" Width=\"200\" Height=\"20\""
+                   " Caption=\"Масштабная линейка\" Checked=\"true\" onClick=\"Search_Scale\")\r\n"
+                   "}\r\n"
+                   "TZDBUTTON(Name=\"Done\" Left=\"252\" Top=\"152\" Width=\"100\" Height=\"27\""
+                   " Caption=\"Закрыть\" onClick=\"Search_Close\")\r\n"
+                   "}\r\n");
+
+  Function(script, "ShowNote", "", "window.Forms.Form(\"Справка\").Show(4);");
+  std::string list = "var names = [";
+  for (const char* b : kBuildings) list += std::string(list.back() == '[' ? "" : ", ") + "\"" + b + "\"";
+  list += "];\n";
+  Function(script, "ShowBuildings", "",
+           ("// The buildings as an HTML page; the school's picture is drawn from the\n"
+            "// map into the blob store, and each link shows its building on the map.\n" +
+            list +
+            "var blobs = window.Blobs;\n"
+            "var picture = \"\";\n"
+            "var school = FindBuilding(\"Школа №1\");\n"
+            "if (school != null) picture = blobs.Items(blobs.Add()).AddImageFromMap(school, 0xFFFFFF);\n"
+            "var html = \"<html><body><h3>Здания центра</h3>\";\n"
+            "if (picture != \"\") html += \"<p><img src=\\\"\" + picture + \"\\\"><br>Школа №1</p>\";\n"
+            "html += \"<table border=\\\"1\\\" cellspacing=\\\"0\\\" cellpadding=\\\"4\\\">\";\n"
+            "html += \"<tr><th>Здание</th><th>X</th><th>Y</th><th></th></tr>\";\n"
+            "for (var i = 0; i < names.length; i++) {\n"
+            "  var o = FindBuilding(names[i]);\n"
+            "  if (o == null) continue;\n"
+            "  html += \"<tr><td>\" + names[i] + \"</td><td>\" + o.X + \"</td><td>\" + o.Y + \"</td>\";\n"
+            "  html += \"<td><a href=\\\"about:blankShowBuilding('\" + names[i] + \"')\\\">на карте</a></td></tr>\";\n"
+            "}\n"
+            "html += \"</table></body></html>\";\n"
+            "var form = window.Forms.Form(\"Здания\");\n"
+            "form.Code = html;\n"
+            "form.Show(4);")
+               .c_str());
+  Function(script, "ShowSearch", "",
+           "var form = window.Forms.Form(\"Поиск\");\n"
+           "form.Show(4);\n"
+           "form.Objects(\"Panels\").Checked = window.NavigatorBox;\n"
+           "form.Objects(\"Scale\").Checked = window.ScaleBox;");
+  Function(script, "Search_Find", "Form, Control",
+           "var list = Form.Objects(\"Buildings\");\n"
+           "if (list.ItemIndex >= 0) ShowBuilding(list.Items.String(list.ItemIndex));");
+  Function(script, "Search_Panels", "Form, Control", "window.NavigatorBox = Control.Checked;");
+  Function(script, "Search_Scale", "Form, Control", "window.ScaleBox = Control.Checked;");
+  Function(script, "Search_Close", "Form, Control", "Form.Hide();");
+}
+
 void BuildScript(TMapScriptData& script) {
   TMapMenu* menu = script.menus->GetItem(script.menus->Add());
   menu->name = "Main";
@@ -270,6 +357,10 @@ void BuildScript(TMapScriptData& script) {
   Item(grid, "Включить фидер 2", "Feeder2On");
   TMapMenuItem* help = menu->GetItem(menu->Add(T("&Справка")));
   Item(help, "О карте", "About");
+  TMapMenuItem* forms = menu->GetItem(menu->Add(T("&Формы")));
+  Item(forms, "Справка (текст)", "ShowNote");
+  Item(forms, "Здания (HTML)", "ShowBuildings");
+  Item(forms, "Поиск здания", "ShowSearch");
 
   script.functions->language = 0;  // JScript
   Function(script, "Main", "",
@@ -331,6 +422,7 @@ void BuildScript(TMapScriptData& script) {
   form->Code = T("Учебная карта центра города: кварталы, улицы, здания и электросеть 10 кВ.");
   form->Width = 360;
   form->Height = 120;
+  BuildForms(script);
 }
 
 }  // namespace

@@ -1,14 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "model/Comm.h"
 #include "model/CommLevels.h"
 #include "model/CommNode.h"
 #include "model/Comms.h"
+#include "model/Form.h"
+#include "model/Forms.h"
 #include "tests/viewer_script/HostKit.h"
+#include "viewer/BlobStore.h"
+#include "viewer/blobs/ViewerStore.h"
+#include "viewer/designed/LiveForm.h"
 
 using namespace hostkit;
 
@@ -44,7 +56,7 @@ TEST_F(Sample, MainShowsThePanelsAndTheMenuIsBuilt) {
   EXPECT_TRUE(window.scaleBar);
   QMenuBar* bar = host.MainMenu();
   ASSERT_EQ(window.main.menuBar(), bar);
-  ASSERT_EQ(bar->actions().size(), 3);
+  ASSERT_EQ(bar->actions().size(), 4);
   EXPECT_EQ(bar->actions()[0]->text(), QString::fromUtf8("&Карта"));
   EXPECT_EQ(bar->actions()[1]->menu()->actions().size(), 2);
 }
@@ -120,6 +132,75 @@ TEST_F(Sample, JScriptWalksTheRealObjectModel) {
   TMapPage* page = window.view->Document().Pages().GetCurrentPage();
   EXPECT_EQ(page->CommLevels()->GetItem(0)->GetItem(1)->Color, 255u);
   for (const std::string& m : Shown()) ADD_FAILURE() << text::Cp1251ToUtf8(m);
+}
+
+// The forms menu opens one form of each kind.
+struct SampleForms : Sample {
+  void SetUp() override {
+    store.Create();
+    velmora::SetViewerBlobStore(&store);
+    Sample::SetUp();
+  }
+  void TearDown() override {
+    host.CloseFormWindows();
+    velmora::SetViewerBlobStore(nullptr);
+  }
+  TMapForm& Form(const char* utf8Name) {
+    TMapForms& all = *host.ScriptData().forms;
+    TMapForm* f = all.GetItem(all.IndexOf(T(utf8Name)));
+    EXPECT_TRUE(f) << utf8Name;
+    return *f;
+  }
+  TBlobStore store;  // pictures resolve in the process: no server runs
+};
+
+TEST_F(SampleForms, NoteIsATextForm) {
+  Item(3, 0)->trigger();
+  TMapForm& note = Form("Справка");
+  ASSERT_TRUE(forms::GetVisible(note));
+  auto* label = forms::LiveWindowOf(note)->window()->findChild<QLabel*>();
+  ASSERT_TRUE(label);
+  EXPECT_TRUE(label->text().startsWith(QString::fromUtf8("Учебная карта")));
+}
+
+TEST_F(SampleForms, BuildingsPageShowsThePictureAndItsLinksShowBuildings) {
+  Item(3, 1)->trigger();
+  TMapForm& page = Form("Здания");
+  ASSERT_TRUE(forms::GetVisible(page));
+  auto* browser = forms::LiveWindowOf(page)->window()->findChild<QTextBrowser*>();
+  ASSERT_TRUE(browser);
+  EXPECT_TRUE(browser->toPlainText().contains(QString::fromUtf8("Дом культуры")));
+  // The school drawn into the blob store, 260 x 120 on the map.
+  const QString url = QString::fromStdString(BlobUrl(0, 0));
+  ASSERT_NE(page.Code.find(url.toStdString()), std::string::npos);
+  const QImage picture = browser->document()->resource(QTextDocument::ImageResource, QUrl(url)).value<QImage>();
+  EXPECT_EQ(picture.size(), QSize(261, 121));
+  // The first row's link: "Администрация" shown on the map.
+  const int at = browser->toPlainText().indexOf(QString::fromUtf8("на карте"));
+  ASSERT_GE(at, 0);
+  QTextCursor link(browser->document());
+  link.setPosition(at + 1);
+  QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(link).center());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind(T("Администрация: "), 0), 0u) << text::Cp1251ToUtf8(Shown()[0]);
+}
+
+TEST_F(SampleForms, SearchFormFindsTheChosenBuildingAndSwitchesThePanels) {
+  Item(3, 2)->trigger();
+  TMapForm& search = Form("Поиск");
+  ASSERT_TRUE(forms::GetVisible(search));
+  auto* find = qobject_cast<QAbstractButton*>(forms::ControlByName(search, "Find"));
+  auto* panels = qobject_cast<QCheckBox*>(forms::ControlByName(search, "Panels"));
+  ASSERT_TRUE(find && panels);
+  EXPECT_TRUE(panels->isChecked()) << "set from the window's state, running nothing";
+  EXPECT_TRUE(Shown().empty());
+  find->click();
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind(T("Школа №1: "), 0), 0u);
+  panels->click();
+  EXPECT_FALSE(window.navigator);
+  qobject_cast<QAbstractButton*>(forms::ControlByName(search, "Done"))->click();
+  EXPECT_FALSE(forms::GetVisible(search));
 }
 
 }  // namespace

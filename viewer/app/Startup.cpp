@@ -1,6 +1,9 @@
 #include "viewer/app/Startup.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QTimer>
 #include <cstdio>
@@ -41,7 +44,9 @@ void editRegistry(const std::string& path, F&& change) {
 
 // Off screen with VT_QUIT_AFTER_PAINT set, the program ends after the map's
 // first paint (exit 0 when a document file with pages is shown); with VT_GRAB set
-// it saves a picture of the window then. For tests, benchmarks and the README.
+// it saves a picture of the window then, or with VT_GRAB_MENU="menu,item" too
+// (positions from 0 in the script's menu bar) it chooses that item first and
+// saves the form window the item shows. For tests, benchmarks and the README.
 class FirstPaintWatch final : public QObject {
  public:
   FirstPaintWatch(TMainWin& win, bool quit, QString grab) : win_(win), quit_(quit), grab_(std::move(grab)) {
@@ -59,13 +64,30 @@ class FirstPaintWatch final : public QObject {
 
  private:
   void Done() {
-    if (!grab_.isEmpty()) win_.grab().save(grab_);
+    if (!grab_.isEmpty()) Grab()->grab().save(grab_);
     if (!quit_) return;
     com::ComPtr<com::IDispatch> pages = GetDispatch(win_.MapX.Document().get(), u"Pages");
     int32_t n = 0;
     GetInt(pages.get(), u"Count", n);
     status = n > 0 && !win_.MapX.FileName().empty() ? 0 : 1;
     QApplication::quit();
+  }
+
+  // The main window, or the form window the menu item of VT_GRAB_MENU shows.
+  QWidget* Grab() {
+    const QStringList at = qEnvironmentVariable("VT_GRAB_MENU").split(QLatin1Char(','));
+    QMenuBar* bar = win_.menuBar();
+    if (at.size() != 2 || !bar) return &win_;
+    const QList<QAction*> menus = bar->actions();
+    const int m = at[0].toInt(), i = at[1].toInt();
+    QMenu* menu = m >= 0 && m < menus.size() ? menus[m]->menu() : nullptr;
+    if (!menu || i < 0 || i >= menu->actions().size()) return &win_;
+    const QWidgetList before = QApplication::topLevelWidgets();
+    menu->actions()[i]->trigger();
+    QApplication::processEvents();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !before.contains(w) && !qobject_cast<QMenu*>(w)) return w;
+    return &win_;
   }
 
   TMainWin& win_;
