@@ -204,6 +204,10 @@ TEST_F(HostTest, FontAndStringsThroughDispatchObjects) {
   com::DISPID id = 0;
   EXPECT_EQ(com::getIDOfName(font.get(), u"color", id), com::DISP_E_UNKNOWNNAME) << "font names compare exactly";
   EXPECT_EQ(Get(button.get(), u"Enabled").deref().boolVal().value, -1) << "late-bound booleans are -1";
+  Variant ignored;
+  EXPECT_EQ(com::invokeByName(button.get(), u"Caption", DISPATCH_PROPERTYPUT, {Variant::bstr(u"Stop")}, &ignored),
+            com::S_OK);
+  EXPECT_EQ(Get(button.get(), u"Caption").bstrVal(), u"Stop") << "a put with a result pointer is still a put";
 
   ComPtr<IDispatch> list(Get(form.get(), u"Objects", {Variant::bstr(u"List1")}).dispatchVal());
   ComPtr<IDispatch> items(Get(list.get(), u"Items").dispatchVal());
