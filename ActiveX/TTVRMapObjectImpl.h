@@ -56,10 +56,10 @@ class TTVRMapObjectImpl final : public ModelWrapper<TTVRMapObjectImpl, ITVRMapOb
 
   using O = TMapObject;
   com::HRESULT get_Type(int32_t* v) override { return read(v, [](O& o) { return o.Kind(); }); }
-  com::HRESULT get_X(int32_t* v) override { return read(v, [](O& o) { return o.X; }); }
-  com::HRESULT get_Y(int32_t* v) override { return read(v, [](O& o) { return o.Y; }); }
-  com::HRESULT get_Width(int32_t* v) override { return read(v, [](O& o) { return o.Width; }); }
-  com::HRESULT get_Height(int32_t* v) override { return read(v, [](O& o) { return o.Height; }); }
+  com::HRESULT get_X(int32_t* v) override { return read(v, [](O& o) { return int32_t(o.X); }); }
+  com::HRESULT get_Y(int32_t* v) override { return read(v, [](O& o) { return int32_t(o.Y); }); }
+  com::HRESULT get_Width(int32_t* v) override { return read(v, [](O& o) { return int32_t(o.Width); }); }
+  com::HRESULT get_Height(int32_t* v) override { return read(v, [](O& o) { return int32_t(o.Height); }); }
   com::HRESULT get_Color(int32_t* v) override {
     return read(v, [](O& o) { return static_cast<int32_t>(o.GetColor()); });
   }

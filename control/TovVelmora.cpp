@@ -137,9 +137,9 @@ void TTovVelmora::SetFindPage(TMapPage* page) { shared_->SetFindPage(page); }
 void TTovVelmora::OnFindFocused(void*, int x, int y) {
   TMapPage* page = document_->Pages().GetCurrentPage();
   if (!page) return;
-  const int64_t scale = page->GetScale() != 0 ? page->GetScale() : 100;
-  const int64_t ox = int64_t(x) - int64_t(width() / 2) * 100 / scale;
-  const int64_t oy = int64_t(y) - int64_t(height() / 2) * 100 / scale;
+  const TMapView view = page->View();
+  const int64_t ox = int64_t(x) - view.MapUnits(width() / 2);
+  const int64_t oy = int64_t(y) - view.MapUnits(height() / 2);
   page->SetOffset(int32_t(std::clamp<int64_t>(ox, INT32_MIN, INT32_MAX)),
                   int32_t(std::clamp<int64_t>(oy, INT32_MIN, INT32_MAX)));
   Repaint();

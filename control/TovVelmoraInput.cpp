@@ -21,14 +21,11 @@ namespace {
 
 int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-int64_t ScaleOf(const TMapPage& page) { return page.GetScale() != 0 ? page.GetScale() : 100; }
-
 }  // namespace
 
 int32_t TTovVelmora::ToMap(const TMapPage& page, int px, bool vertical) {
-  const int64_t offset = vertical ? page.OffsetY() : page.OffsetX();
-  // C++ division truncates toward zero, as the view arithmetic asks.
-  return Clamp32(int64_t(px) * 100 / ScaleOf(page) + offset);
+  const TMapView view = page.View();
+  return vertical ? view.MapY(px) : view.MapX(px);
 }
 
 void TTovVelmora::FormMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -49,9 +46,9 @@ void TTovVelmora::FormMouseMove(TShiftState shift, int x, int y) {
   if (document_->Pages().GetCount() == 0 || !page) return;
   if ((shift & ssRight) && pressed_) {
     moved_ = 1;
-    const int64_t scale = ScaleOf(*page);
-    const int64_t dx = (int64_t(x) - lastX_) * 100 / scale;
-    const int64_t dy = (int64_t(y) - lastY_) * 100 / scale;
+    const TMapView view = page->View();
+    const int64_t dx = view.MapUnits(int64_t(x) - lastX_);
+    const int64_t dy = view.MapUnits(int64_t(y) - lastY_);
     page->SetOffset(Clamp32(page->OffsetX() - dx), Clamp32(page->OffsetY() - dy));
     // Steps below one map unit add up until they make one.
     if (dx != 0) lastX_ = x;

@@ -66,18 +66,29 @@ void TMapComm::GetNodeAddress(const TMapCommNode* node, int& level, int& line, i
     if (nodes_[i].get() == node) index = int(i);
 }
 
+void TMapComm::SetBounds(const TMapCommBounds& b) {
+  if (b == bounds_) return;
+  bounds_ = b;
+  if (level_) level_->LineMoved(*this);
+}
+
 void TMapComm::UpdateBounds() {
-  bounds_ = {};
-  if (nodes_.empty()) return;
-  const TMapCommNode& first = *nodes_[0];
-  bounds_.X = first.X();
-  bounds_.Y = first.Y();
-  if (IsPointSymbol()) {
-    // A symbol that names no mark (from a file, or a shrunk library) has no extent.
-    if (const TMapMark* mark = LibraryMark(mark_)) mark->GetSize(bounds_.Width, bounds_.Height);
+  if (nodes_.empty()) {
+    SetBounds({});
     return;
   }
-  if (nodes_.size() < 2) return;
+  const TMapCommNode& first = *nodes_[0];
+  TMapCommBounds b{first.X(), first.Y(), 0, 0};
+  if (IsPointSymbol()) {
+    // A symbol that names no mark (from a file, or a shrunk library) has no extent.
+    if (const TMapMark* mark = LibraryMark(mark_)) mark->GetSize(b.Width, b.Height);
+    SetBounds(b);
+    return;
+  }
+  if (nodes_.size() < 2) {
+    SetBounds(b);
+    return;
+  }
   int32_t minX = first.X(), minY = first.Y(), maxX = first.X(), maxY = first.Y();
   for (const auto& n : nodes_) {
     minX = std::min(minX, n->X());
@@ -85,7 +96,7 @@ void TMapComm::UpdateBounds() {
     maxX = std::max(maxX, n->X());
     maxY = std::max(maxY, n->Y());
   }
-  bounds_ = {minX, minY, Saturate32(int64_t(maxX) - minX), Saturate32(int64_t(maxY) - minY)};
+  SetBounds({minX, minY, Saturate32(int64_t(maxX) - minX), Saturate32(int64_t(maxY) - minY)});
 }
 
 // The fan-outs reach every line of the level list; a line outside a list
@@ -118,7 +129,7 @@ void TMapComm::GrowBounds(int32_t x, int32_t y) {
   }
   const int32_t maxX = int32_t(int64_t(bounds_.X) + bounds_.Width), maxY = int32_t(int64_t(bounds_.Y) + bounds_.Height);
   const int32_t minX = std::min(bounds_.X, x), minY = std::min(bounds_.Y, y);
-  bounds_ = {minX, minY, Saturate32(int64_t(std::max(maxX, x)) - minX), Saturate32(int64_t(std::max(maxY, y)) - minY)};
+  SetBounds({minX, minY, Saturate32(int64_t(std::max(maxX, x)) - minX), Saturate32(int64_t(std::max(maxY, y)) - minY)});
 }
 
 int TMapComm::AddNode(int32_t x, int32_t y) {

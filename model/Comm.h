@@ -11,6 +11,7 @@
 #include "model/CommNode.h"
 #include "model/CommStatus.h"
 #include "model/Params.h"
+#include "model/SpatialIndex.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
 
@@ -22,6 +23,7 @@ class TMapCommLevels;
 class TMapMark;
 class TMapMarks;
 class TMapPage;
+class TMapView;
 
 // Eight bytes, the same layout in memory and in the line section.
 struct TMapCommCaption {
@@ -36,10 +38,8 @@ struct TMapCommCaption {
 };
 static_assert(sizeof(TMapCommCaption) == 8);
 
-struct TMapCommBounds {
-  int32_t X = 0, Y = 0, Width = 0, Height = 0;
-  friend bool operator==(const TMapCommBounds&, const TMapCommBounds&) = default;
-};
+// A line's box: what drawing culls by and a click tests first.
+using TMapCommBounds = TSpatialBox;
 
 class TMapComm {
  public:
@@ -109,6 +109,7 @@ class TMapComm {
   // offsetX/offsetY: map point at the context's origin; widthPx/heightPx: the
   // drawn area for culling; scale in percent (100 = one map unit per pixel).
   void Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx, float scale) const;
+  void Draw(gdi::DC& dc, const TMapView& view) const;
   bool HitTest(int32_t x, int32_t y) const;
 
   void FillMissingParams() { values_.FillMissing(); }
@@ -147,6 +148,8 @@ class TMapComm {
   // False only when the line's list holds no link at all.
   bool LinksMayNameNodes() const;
   void GrowBounds(int32_t x, int32_t y);
+  // Every change of the box goes through here, so the level's index follows it.
+  void SetBounds(const TMapCommBounds& b);
   void Place(int index, int32_t x, int32_t y, bool appended);
   void ConnectCoincident(int index, int32_t x, int32_t y);
   bool HitPlain(int32_t x, int32_t y) const;
@@ -167,6 +170,8 @@ class TMapComm {
   // Where the level last found this line; checked before it is believed.
   friend class TMapComms;
   mutable int indexHint_ = -1;
+  // The line's slot in its level's index.
+  uint32_t indexSlot_ = TSpatialIndex::kNoSlot;
   // Supply has passed along the whole line in the running propagation (see SupplyQueue).
   friend class SupplyQueue;
   bool passed_ = false;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "model/Comm.h"
+#include "model/Comms.h"
 #include "model/DrawPrimitives.h"
+#include "model/MapView.h"
 #include "model/Mark.h"
 #include "model/Saturate.h"
 #include "platform/gdi/DC.h"
@@ -16,66 +18,41 @@ constexpr uint32_t kSourceOn = 0x0000FF, kSourceOff = 0x00005F;
 constexpr uint32_t kUnboundOn = 0x00FF00, kUnboundOff = 0x005F00;
 constexpr uint32_t kLinked = 0x00FF00, kUnlinked = 0xFF00FF;
 
-class LinePainter {
- public:
-  LinePainter(gdi::DC& dc, int32_t offsetX, int32_t offsetY, float scale)
-      : dc(dc), offsetX(offsetX), offsetY(offsetY), scale(scale), s(double(scale) * 0.01) {}
-
-  // trunc(v x scale x 0.01), clamped to what the device handles.
-  int32_t T(double v) const { return gdi::TruncCoord(v * s); }
-  gdi::POINT Device(int32_t x, int32_t y) const {
-    return {T(double(int64_t(x) - offsetX)), T(double(int64_t(y) - offsetY))};
-  }
-
-  gdi::DC& dc;
-  const int32_t offsetX, offsetY;
-  const float scale;
-  const double s;
-};
-
 }  // namespace
 
 void TMapComm::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx,
                     float scale) const {
+  Draw(dc, TMapView(offsetX, offsetY, widthPx, heightPx, scale));
+}
+
+void TMapComm::Draw(gdi::DC& dc, const TMapView& p) const {
   // Culling divides by the scale; no scale shows nothing.
-  if (!(scale > 0.0f) || !std::isfinite(scale)) return;
-  const LinePainter p(dc, offsetX, offsetY, scale);
-  // A level asks this of every line with the same window and scale.
-  struct ViewSize {
-    int32_t w = 0, h = 0;
-    float scale = 0;
-    double wMap = 0, hMap = 0;
-  };
-  thread_local ViewSize last;
-  if (last.w != widthPx || last.h != heightPx || !(last.scale == scale))
-    last = {widthPx, heightPx, scale, std::trunc(double(widthPx) * 100.0 / double(scale)),
-            std::trunc(double(heightPx) * 100.0 / double(scale))};
-  const double wMap = last.wMap, hMap = last.hMap;
-  const int64_t rx = int64_t(bounds_.X) - offsetX, ry = int64_t(bounds_.Y) - offsetY;
-  if (double(rx) > wMap || double(ry) > hMap || rx + bounds_.Width < 0 || ry + bounds_.Height < 0) return;
+  if (!p.Drawable()) return;
+  if (!p.Meets(bounds_.X, bounds_.Y, bounds_.Width, bounds_.Height)) return;
   const int n = GetNodeCount();
   if (n == 0 || (!IsPointSymbol() && n < 2)) return;
 
   std::vector<gdi::POINT> pts(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) pts[size_t(i)] = p.Device(nodes_[size_t(i)]->X(), nodes_[size_t(i)]->Y());
+  for (int i = 0; i < n; ++i) pts[size_t(i)] = p.Window(nodes_[size_t(i)]->X(), nodes_[size_t(i)]->Y());
 
   // Body.
   if (IsPointSymbol()) {
     if (const TMapMark* mark = LibraryMark(mark_))
-      mark->Draw(dc, Saturate32(int64_t(nodes_[0]->X()) - offsetX), Saturate32(int64_t(nodes_[0]->Y()) - offsetY), scale);
+      mark->Draw(dc, Saturate32(int64_t(nodes_[0]->X()) - p.OffsetX()), Saturate32(int64_t(nodes_[0]->Y()) - p.OffsetY()),
+                 p.Scale());
   } else {
     const TMapMark* pattern = LibraryMark(fillMark_);
     if (pattern) {
       int32_t w = 0, h = 0;
       pattern->GetExtent(w, h);
-      if (!(double(h) * p.s > 4.0)) pattern = nullptr;
+      if (!(double(h) * p.Factor() > 4.0)) pattern = nullptr;
     }
     if (pattern) {
-      DrawMarkLine(dc, pts.data(), n, pattern, scale, 0);
-      const gdi::Region window = gdi::Region::Rect(0, 0, widthPx, heightPx);
+      DrawMarkLine(dc, pts.data(), n, pattern, p.Scale(), 0);
+      const gdi::Region window = gdi::Region::Rect(0, 0, p.Width(), p.Height());
       dc.SelectClipRgn(&window);
     } else {
-      gdi::Selected<gdi::Pen> pen(dc, gdi::Pen::Solid(p.T(double(width_)), Color));
+      gdi::Selected<gdi::Pen> pen(dc, gdi::Pen::Solid(p.Pixels(double(width_)), Color));
       dc.Polyline(pts.data(), n);
     }
   }
@@ -123,7 +100,7 @@ void TMapComm::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t width
     sx = S.x, sy = S.y, ex = E.x, ey = E.y;
   } else {
     const gdi::POINT P = pts[0];
-    const int64_t W = p.T(double(bounds_.Width)), H = p.T(double(bounds_.Height));
+    const int64_t W = p.Pixels(double(bounds_.Width)), H = p.Pixels(double(bounds_.Height));
     if (caption_.Node == 0) {
       sx = P.x, sy = P.y + H / 2, ex = P.x + W, ey = P.y + H / 2;
     } else {
@@ -136,7 +113,7 @@ void TMapComm::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t width
   // |dy| never exceeds the truncated length, so asin stays defined.
   const double sine = std::clamp(double(dy) / double(len), -1.0, 1.0);
   const int32_t escapement = -int32_t(std::trunc(std::asin(sine) * 1800.0 / std::numbers::pi));
-  const int32_t fontHeight = p.T(double(caption_.Size));
+  const int32_t fontHeight = p.Pixels(double(caption_.Size));
   int32_t tw = 0, th = 0;
   MeasureCaptionText(dc, tw, th, fontHeight, text);
 
@@ -156,14 +133,14 @@ void TMapComm::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t width
     case 0:
     case 1: {
       const int64_t m = (caption_.Align >> 2 & 3) == 0 ? size / 2 + 2 : size + half + 2;
-      fx = std::trunc(fx + double(dy * m / len) * p.s);
-      fy = std::trunc(fy - double(dx * m / len) * p.s);
+      fx = std::trunc(fx + double(dy * m / len) * p.Factor());
+      fy = std::trunc(fy - double(dx * m / len) * p.Factor());
       break;
     }
     case 2: {
       const int64_t m = half;
-      fx = std::trunc(fx - double(dy * m / len) * p.s);
-      fy = std::trunc(fy + double(dx * m / len) * p.s);
+      fx = std::trunc(fx - double(dy * m / len) * p.Factor());
+      fy = std::trunc(fy + double(dx * m / len) * p.Factor());
       break;
     }
     default: break;
@@ -171,4 +148,16 @@ void TMapComm::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t width
   const int oldMode = dc.SetBkMode(gdi::TRANSPARENT);
   DrawCaptionText(dc, gdi::TruncCoord(fx), gdi::TruncCoord(fy), escapement, caption_.Color, 0, fontHeight, text);
   dc.SetBkMode(oldMode);
+}
+
+void TMapComms::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx,
+                     float scale) const {
+  Draw(dc, TMapView(offsetX, offsetY, widthPx, heightPx, scale));
+}
+
+void TMapComms::Draw(gdi::DC& dc, const TMapView& view) const {
+  if (!view.Drawable()) return;
+  std::vector<uint32_t> shown;
+  Find(view.Culling(false), shown);
+  for (uint32_t i : shown) lines_[i]->Draw(dc, view);
 }

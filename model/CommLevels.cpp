@@ -1,4 +1,5 @@
 #include "model/CommLevels.h"
+#include "model/MapView.h"
 
 #include <algorithm>
 
@@ -208,8 +209,12 @@ void TMapCommLevels::UnbindObjects(int32_t layer, int32_t count) {
 
 void TMapCommLevels::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx,
                           int32_t scale) const {
+  Draw(dc, TMapView(offsetX, offsetY, widthPx, heightPx, scale));
+}
+
+void TMapCommLevels::Draw(gdi::DC& dc, const TMapView& view) const {
   for (const auto& level : levels_)
-    if (level->Visible) level->Draw(dc, offsetX, offsetY, widthPx, heightPx, float(scale));
+    if (level->Visible) level->Draw(dc, view);
 }
 
 TMapComm* TMapCommLevels::HitTest(int32_t x, int32_t y) const {

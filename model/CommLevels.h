@@ -31,6 +31,7 @@ class DC;
 }
 class TMapMarks;
 class TMapPage;
+class TMapView;
 
 class TMapCommLevels {
  public:
@@ -67,6 +68,7 @@ class TMapCommLevels {
 
   // Every line of every visible level, in list order; scale in percent.
   void Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx, int32_t scale) const;
+  void Draw(gdi::DC& dc, const TMapView& view) const;
   // The visible levels from the last to the first; the first line hit in a level.
   TMapComm* HitTest(int32_t x, int32_t y) const;
 

@@ -26,6 +26,7 @@ TMapComms::TMapComms(TMapCommLevels* levels, TMapPage* page) : levels_(levels), 
 
 TMapComms::~TMapComms() {
   destroying_ = true;
+  DropIndex();
   while (!lines_.empty()) {
     std::unique_ptr<TMapComm> gone = std::move(lines_.back());
     lines_.pop_back();
@@ -57,8 +58,14 @@ std::unique_ptr<TMapComm> TMapComms::Make() {
   return line;
 }
 
+void TMapComms::Take(int index, std::unique_ptr<TMapComm> line) {
+  TMapComm* l = line.get();
+  lines_.insert(lines_.begin() + index, std::move(line));
+  if (indexed_) l->indexSlot_ = index_.Insert(size_t(index), l->Bounds());
+}
+
 int TMapComms::Add() {
-  lines_.push_back(Make());
+  Take(GetCount(), Make());
   lines_.back()->indexHint_ = GetCount() - 1;
   return GetCount() - 1;
 }
@@ -67,7 +74,7 @@ void TMapComms::Insert(int index) {
   if (index < 0 || index > GetCount()) return;
   const int L = LevelIndex();
   ForEveryLevel(*this, [&](TMapComms& c) { c.ShiftLineLinks(L, index, +1); });
-  lines_.insert(lines_.begin() + index, Make());
+  Take(index, Make());
 }
 
 void TMapComms::InsertCopy(int index, TMapComm& source, int32_t x, int32_t y) {
@@ -85,6 +92,9 @@ void TMapComms::Delete(int index) {
   }
   std::unique_ptr<TMapComm> gone = std::move(lines_[size_t(index)]);
   lines_.erase(lines_.begin() + index);
+  if (indexed_) index_.Erase(size_t(index));
+  // Its box may still change while it goes; the index no longer lists it.
+  gone->indexSlot_ = TSpatialIndex::kNoSlot;
 }
 
 void TMapComms::RemoveLinksToLevel(int32_t level) {
@@ -110,21 +120,41 @@ void TMapComms::ResetSupply() {
   for (auto& l : lines_) l->ResetSupply();
 }
 
+void TMapComms::MakeIndex() const {
+  if (indexed_) return;
+  std::vector<TSpatialBox> boxes(lines_.size());
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    boxes[i] = lines_[i]->Bounds();
+    lines_[i]->indexSlot_ = uint32_t(i);
+  }
+  index_.Build(boxes);
+  indexed_ = true;
+}
+
+void TMapComms::DropIndex() {
+  index_.Clear();
+  indexed_ = false;
+}
+
+void TMapComms::LineMoved(TMapComm& line) {
+  if (indexed_ && line.indexSlot_ != TSpatialIndex::kNoSlot) index_.Move(line.indexSlot_, line.Bounds());
+}
+
+void TMapComms::Find(const TSpatialQuery& q, std::vector<uint32_t>& indexes) const {
+  MakeIndex();
+  index_.Query(q, indexes);
+}
+
 TMapComm* TMapComms::HitTest(int32_t x, int32_t y) const {
   if (!Visible) return nullptr;
-  for (const auto& l : lines_) {
-    // The line's own box test, here so a miss costs no call.
-    const TMapCommBounds& b = l->Bounds();
-    if (x < b.X || int64_t(x) > int64_t(b.X) + b.Width || y < b.Y || int64_t(y) > int64_t(b.Y) + b.Height) continue;
-    if (l->HitTest(x, y)) return l.get();
-  }
+  // Only a line whose box holds the point can be hit.
+  std::vector<uint32_t> near;
+  Find({x, y, x, y}, near);
+  for (uint32_t i : near)
+    if (lines_[i]->HitTest(x, y)) return lines_[i].get();
   return nullptr;
 }
 
-void TMapComms::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx,
-                     float scale) const {
-  for (const auto& l : lines_) l->Draw(dc, offsetX, offsetY, widthPx, heightPx, scale);
-}
 
 void TMapComms::CreateDefaultLineParams() { AddDefaultParams(lineSchema_, ParamOwner::CommLine); }
 
@@ -147,6 +177,8 @@ int64_t TMapComms::WriteChunk(io::File& file, int64_t offset) const {
 
 int64_t TMapComms::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
+    // Made again at the next question, from what is read.
+    DropIndex();
     // With the link re-indexing, so nothing in the list points into this level.
     while (!lines_.empty()) Delete(0);
     ChunkReader r(file, offset);

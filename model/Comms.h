@@ -16,6 +16,7 @@ class DC;
 }
 class TMapCommLevels;
 class TMapPage;
+class TMapView;
 
 class TMapComms {
  public:
@@ -56,6 +57,11 @@ class TMapComms {
   TMapComm* HitTest(int32_t x, int32_t y) const;
   // Every line in list order (visibility is the caller's business).
   void Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t widthPx, int32_t heightPx, float scale) const;
+  void Draw(gdi::DC& dc, const TMapView& view) const;
+  // The indexes of the lines whose box may meet the question, ascending; every
+  // line whose box meets it is among them. The first question makes the
+  // level's index; from then on every change of the list and of a box keeps it.
+  void Find(const TSpatialQuery& q, std::vector<uint32_t>& indexes) const;
 
   // "ObjectKey", "ObjectName", "Caption" where missing.
   void CreateDefaultLineParams();
@@ -80,7 +86,12 @@ class TMapComms {
   uint8_t AutoConnect = 1;
 
  private:
+  friend class TMapComm;
   std::unique_ptr<TMapComm> Make();
+  void Take(int index, std::unique_ptr<TMapComm> line);
+  void LineMoved(TMapComm& line);
+  void MakeIndex() const;
+  void DropIndex();
 
   TMapCommLevels* levels_;
   TMapPage* page_;
@@ -89,5 +100,7 @@ class TMapComms {
   TObjectParam levelValues_{&levelSchema_};
   TParams lineSchema_;
   bool destroying_ = false;
+  mutable TSpatialIndex index_;
+  mutable bool indexed_ = false;
   live::LiveHandle live_{kLiveKind, this};
 };

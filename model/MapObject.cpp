@@ -111,7 +111,12 @@ void TMapObject::SelectMarkFromWord(const TMapMarks* marks, uint32_t word, bool 
   if (t == 0xFF) t = -1;
   if (marks && t < marks->GetCount()) {
     CurrentMark = t;
-    if (t >= 0) marks->GetItem(t)->GetSize(Width, Height);
+    if (t >= 0) {
+      int32_t w = 0, h = 0;
+      marks->GetItem(t)->GetSize(w, h);
+      Width = w;
+      Height = h;
+    }
   } else if (clearWhenOutside) {
     CurrentMark = -1;
   }

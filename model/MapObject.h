@@ -2,12 +2,15 @@
 // One element of a map layer: a monochrome bitmap (kind 0), a polyline or polygon
 // (kind 1), a reference to a library object (kind 2) or a set of marks of its own
 // (kind 3). Positions and sizes are map units.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "model/Params.h"
+#include "model/SpatialIndex.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
@@ -17,6 +20,7 @@ class DC;
 }
 
 class TMapDocument;
+class TMapView;
 class TMapMarks;
 class TMapMark;
 class TMapObjects;
@@ -27,7 +31,53 @@ struct TMapPoint {
   int32_t y;
 };
 
-class TMapObject {
+// One side of a map object's box. It reads and writes as an int32_t; a write
+// that changes it tells the object, so the layer's index follows every move
+// and resize whoever writes. A copy would be a plain number: take an int32_t.
+template <int Side>
+class TBoxField {
+ public:
+  TBoxField() = default;
+  TBoxField(const TBoxField&) = delete;
+  operator int32_t() const { return v_; }
+  TBoxField& operator=(int32_t v) {
+    if (v != v_) {
+      v_ = v;
+      Changed();
+    }
+    return *this;
+  }
+  TBoxField& operator=(const TBoxField& other) { return *this = other.v_; }
+  TBoxField& operator+=(int32_t d) { return *this = int32_t(v_ + d); }
+  TBoxField& operator-=(int32_t d) { return *this = int32_t(v_ - d); }
+  TBoxField& operator++() { return *this += 1; }
+  TBoxField& operator--() { return *this -= 1; }
+  int32_t operator++(int) {
+    const int32_t old = v_;
+    *this += 1;
+    return old;
+  }
+  int32_t operator--(int) {
+    const int32_t old = v_;
+    *this -= 1;
+    return old;
+  }
+
+ private:
+  void Changed();
+  int32_t v_ = 0;
+};
+
+// The box of a map object in map units: the top-left corner and the size.
+struct TMapObjectBox {
+  TBoxField<0> X;
+  TBoxField<1> Y;
+  TBoxField<2> Width;
+  TBoxField<3> Height;
+  TSpatialBox Box() const { return {X, Y, Width, Height}; }
+};
+
+class TMapObject : public TMapObjectBox {
  public:
   static constexpr live::Kind kLiveKind = live::kinds::MapObject;
 
@@ -56,6 +106,7 @@ class TMapObject {
   // For a view with top-left map point (offsetX, offsetY), window size in pixels
   // and scale in percent. True when something was drawn.
   bool Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t windowWidth, int32_t windowHeight, float scale);
+  bool Draw(gdi::DC& dc, const TMapView& view);
   // Kind 0: a device bitmap of the bits, clear bits `color`, set bits `colorA`.
   gdi::Bitmap CreateFillBitmap(gdi::DC& dc, uint32_t colorA, uint32_t color) const;
 
@@ -105,12 +156,11 @@ class TMapObject {
   uint32_t Handle() const { return live_.handle(); }
 
   // Plain fields, written directly by the editors and the object model.
+  // The box (X, Y, Width, Height) is the base's.
   uint32_t Reserved = 0;
-  int32_t X = 0, Y = 0;
   int32_t CaptionX = 0, CaptionY = 0;
   int32_t CaptionOrient = 0;  // tenths of a degree
   int32_t CaptionSize = 16;   // only the low 16 bits are saved
-  int32_t Width = 0, Height = 0;
   int32_t MarkIndex = -1;     // library index: fill pattern or line mark (kind 1), referenced object (kind 2)
   uint8_t FixedSize = 0;
   int32_t CurrentMark = -1;
@@ -119,6 +169,12 @@ class TMapObject {
 
  private:
   friend class MapObjectPainter;
+  friend class TMapObjects;
+  template <int>
+  friend class TBoxField;
+
+  // Tells the layer, whose index holds the box.
+  void BoxChanged();
 
   bool MarkHit(const TMapMark* mark, int64_t x, int64_t y) const;
   void SelectMarkFromWord(const TMapMarks* marks, uint32_t word, bool clearWhenOutside);
@@ -139,5 +195,18 @@ class TMapObject {
   TParams* schema_;
   TObjectParam values_;
   TMapPage* page_;
+  // The layer listing the object and the object's slot in its index.
+  TMapObjects* layer_ = nullptr;
+  uint32_t indexSlot_ = TSpatialIndex::kNoSlot;
   live::LiveHandle live_{kLiveKind, this};
 };
+
+static_assert(std::is_standard_layout_v<TMapObjectBox> && offsetof(TMapObjectBox, Y) == 4 &&
+              offsetof(TMapObjectBox, Width) == 8 && offsetof(TMapObjectBox, Height) == 12);
+
+template <int Side>
+void TBoxField<Side>::Changed() {
+  // The sides are the four int32_t of the box, in order.
+  auto* box = reinterpret_cast<TMapObjectBox*>(reinterpret_cast<char*>(this) - Side * sizeof(TBoxField<0>));
+  static_cast<TMapObject*>(box)->BoxChanged();
+}

@@ -6,6 +6,7 @@
 #include "model/DrawSwitches.h"
 #include "model/MapObject.h"
 #include "model/MapObjects.h"
+#include "model/MapView.h"
 #include "model/Mark.h"
 #include "model/Marks.h"
 #include "model/Saturate.h"
@@ -21,40 +22,22 @@ constexpr uint32_t kRed = 0x000000FF;
 // The drawing of each kind, with the view's scaled values computed once.
 class MapObjectPainter {
  public:
-  MapObjectPainter(TMapObject& o, gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t ww, int32_t wh, float scale)
-      : o(o), dc(dc), offsetX(offsetX), offsetY(offsetY), ww(ww), wh(wh), scale(scale), s(double(scale) * 0.01) {
-    rx = int64_t(o.X) - offsetX;
-    ry = int64_t(o.Y) - offsetY;
+  MapObjectPainter(TMapObject& o, gdi::DC& dc, const TMapView& v) : o(o), dc(dc), v(v) {
+    rx = int64_t(o.X) - v.OffsetX();
+    ry = int64_t(o.Y) - v.OffsetY();
     halfW = o.Width / 2;
     halfH = o.Height / 2;
   }
 
   // The fixed-size origin, once the object is known to show.
   void Place() {
-    cx = gdi::TruncCoord(double(rx + halfW) * s - halfW);
-    cy = gdi::TruncCoord(double(ry + halfH) * s - halfH);
+    cx = gdi::TruncCoord(double(rx + halfW) * v.Factor() - halfW);
+    cy = gdi::TruncCoord(double(ry + halfH) * v.Factor() - halfH);
   }
 
-  // T(v) = trunc(v x s), clamped to what the device handles.
-  int32_t T(int64_t v) const { return gdi::TruncCoord(double(v) * s); }
+  int32_t T(int64_t length) const { return v.Pixels(double(length)); }
 
-  bool Visible() const {
-    // A page asks this of every object with the same window and scale.
-    struct ViewSize {
-      int32_t ww = 0, wh = 0;
-      float scale = 0;
-      double vw = 0, vh = 0;
-    };
-    thread_local ViewSize last;
-    if (last.ww != ww || last.wh != wh || !(last.scale == scale)) {
-      last = {ww, wh, scale, std::trunc(double(ww) * 100.0 / double(scale)),
-              std::trunc(double(wh) * 100.0 / double(scale))};
-    }
-    const double vw = last.vw, vh = last.vh;
-    if (double(rx) > vw || double(ry) > vh || rx + o.Width < 0 || ry + o.Height < 0) return false;
-    // Smaller than two pixels both ways: not drawn.
-    return !(double(o.Width) * s < 2 && double(o.Height) * s < 2);
-  }
+  bool Visible() const { return v.Meets(o.X, o.Y, o.Width, o.Height) && !v.Tiny(o.Width, o.Height); }
 
   void SelectionBox() {
     gdi::Selected<gdi::Brush> b(dc, gdi::Brush::Hollow());
@@ -107,14 +90,13 @@ class MapObjectPainter {
     const TMapMark* mark = holder->OwnMarks()->GetItem(0);
     int32_t w, h;
     mark->GetExtent(w, h);
-    return double(h) * s > 2 ? mark : nullptr;
+    return double(h) * v.Factor() > 2 ? mark : nullptr;
   }
 
   bool Poly() {
     if (o.points_.size() < 2) return false;
     std::vector<gdi::POINT> pts(o.points_.size());
-    for (size_t i = 0; i < pts.size(); ++i)
-      pts[i] = {T(int64_t(o.points_[i].x) - offsetX), T(int64_t(o.points_[i].y) - offsetY)};
+    for (size_t i = 0; i < pts.size(); ++i) pts[i] = v.Window(o.points_[i].x, o.points_[i].y);
     const int n = int(pts.size());
     const uint8_t lw = o.LineWidth();
     const uint32_t penColor = (ContrastObjects() && lw == 0) ? 0 : o.GetColor();
@@ -128,8 +110,8 @@ class MapObjectPainter {
     if (lw == 0) {
       dc.Polygon(pts.data(), n);
     } else if (const TMapMark* mark = LineMark()) {
-      DrawMarkLine(dc, pts.data(), n, mark, scale, 1);
-      gdi::Region window = gdi::Region::Rect(0, 0, ww, wh);
+      DrawMarkLine(dc, pts.data(), n, mark, v.Scale(), 1);
+      gdi::Region window = gdi::Region::Rect(0, 0, v.Width(), v.Height());
       dc.SelectClipRgn(&window);
     } else {
       dc.Polyline(pts.data(), n);
@@ -152,17 +134,21 @@ class MapObjectPainter {
     // The library object shows this object's colour word and size rule for the
     // call; everything it had is put back directly, so drawing never changes it.
     const gdi::RGBQUAD savedColor = L->colorInfo_.bmiColors[1];
-    const int32_t savedMark = L->CurrentMark, savedW = L->Width, savedH = L->Height;
+    const int32_t savedMark = L->CurrentMark;
+    const int32_t savedW = L->Width, savedH = L->Height;
     const uint8_t savedFixed = L->FixedSize;
     L->FixedSize = o.FixedSize;
     L->SetColor(o.GetColor());
     if (o.FixedSize) {
       // Map-sized values, not device coordinates: only their difference is small.
+      const double s = v.Factor();
       const double left = std::trunc(double(int64_t(o.X) + halfW) * s - halfW);
       const double top = std::trunc(double(int64_t(o.Y) + halfH) * s - halfH);
-      L->Draw(dc, Trunc32(double(offsetX) * s - left), Trunc32(double(offsetY) * s - top), ww, wh, 100.0f);
+      L->Draw(dc, TMapView(Trunc32(double(v.OffsetX()) * s - left), Trunc32(double(v.OffsetY()) * s - top), v.Width(),
+                           v.Height(), 100.0f));
     } else {
-      L->Draw(dc, Saturate32(int64_t(offsetX) - o.X), Saturate32(int64_t(offsetY) - o.Y), ww, wh, scale);
+      L->Draw(dc, TMapView(Saturate32(int64_t(v.OffsetX()) - o.X), Saturate32(int64_t(v.OffsetY()) - o.Y), v.Width(),
+                           v.Height(), v.Scale()));
     }
     L->colorInfo_.bmiColors[1] = savedColor;
     L->CurrentMark = savedMark;
@@ -178,7 +164,7 @@ class MapObjectPainter {
     if (o.FixedSize)
       mark->Draw(dc, cx, cy, 100.0f);
     else
-      mark->Draw(dc, Saturate32(rx), Saturate32(ry), scale);
+      mark->Draw(dc, Saturate32(rx), Saturate32(ry), v.Scale());
     if (o.Selected) SelectionBox();
   }
 
@@ -197,9 +183,7 @@ class MapObjectPainter {
 
   TMapObject& o;
   gdi::DC& dc;
-  int32_t offsetX, offsetY, ww, wh;
-  float scale;
-  double s;
+  const TMapView& v;
   int64_t rx, ry;
   int32_t halfW, halfH;
   int32_t cx = 0, cy = 0;
@@ -207,8 +191,12 @@ class MapObjectPainter {
 
 bool TMapObject::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t windowWidth, int32_t windowHeight,
                       float scale) {
-  if (!(scale > 0.0f) || !std::isfinite(scale)) return false;
-  MapObjectPainter p(*this, dc, offsetX, offsetY, windowWidth, windowHeight, scale);
+  return Draw(dc, TMapView(offsetX, offsetY, windowWidth, windowHeight, scale));
+}
+
+bool TMapObject::Draw(gdi::DC& dc, const TMapView& view) {
+  if (!view.Drawable()) return false;
+  MapObjectPainter p(*this, dc, view);
   if (!p.Visible()) return false;
   p.Place();
   switch (kind_) {
@@ -227,4 +215,15 @@ bool TMapObject::Draw(gdi::DC& dc, int32_t offsetX, int32_t offsetY, int32_t win
   }
   p.Caption();
   return true;
+}
+
+void TMapObjects::Draw(gdi::DC& dc, const TMapView& view) {
+  drawn_.clear();
+  if (!view.Drawable()) return;
+  std::vector<uint32_t> shown;
+  Find(view.Culling(true), shown);
+  for (uint32_t i : shown) {
+    TMapObject* o = objects_[i].get();
+    if (o->Draw(dc, view)) drawn_.push_back(o);
+  }
 }

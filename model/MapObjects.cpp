@@ -36,17 +36,23 @@ std::unique_ptr<TMapObject> TMapObjects::Make(int kind) {
   return o;
 }
 
+int TMapObjects::Take(int index, std::unique_ptr<TMapObject> object) {
+  TMapObject* o = object.get();
+  o->layer_ = this;
+  objects_.insert(objects_.begin() + index, std::move(object));
+  if (indexed_) o->indexSlot_ = index_.Insert(size_t(index), o->Box());
+  return index;
+}
+
 int TMapObjects::AddBitmapObject() {
   auto o = std::make_unique<TMapObject>(page_, &objectSchema_);
   o->FillMissingParams();
-  objects_.push_back(std::move(o));
-  return GetCount() - 1;
+  return Take(GetCount(), std::move(o));
 }
 
 int TMapObjects::Add(int kind) {
   if (kind < 0 || kind > 3) return -1;
-  objects_.push_back(Make(kind));
-  return GetCount() - 1;
+  return Take(GetCount(), Make(kind));
 }
 
 void TMapObjects::Remap(int oldIndex, int from, int to, int delta) {
@@ -59,13 +65,14 @@ void TMapObjects::Remap(int oldIndex, int from, int to, int delta) {
 int TMapObjects::Insert(int index, int kind) {
   if (index < 0 || index > GetCount() || kind < 0 || kind > 3) return -1;
   Remap(-1, index, GetCount() - 1, +1);
-  objects_.insert(objects_.begin() + index, Make(kind));
-  return index;
+  return Take(index, Make(kind));
 }
 
 void TMapObjects::Remove(int index) {
   TMapObject* gone = objects_[size_t(index)].get();
   drawn_.erase(std::remove(drawn_.begin(), drawn_.end(), gone), drawn_.end());
+  if (indexed_) index_.Erase(size_t(index));
+  gone->layer_ = nullptr;
   objects_.erase(objects_.begin() + index);
 }
 
@@ -81,14 +88,42 @@ int TMapObjects::IndexOf(const TMapObject* object) const {
   return -1;
 }
 
+void TMapObjects::MakeIndex() const {
+  if (indexed_) return;
+  std::vector<TSpatialBox> boxes(objects_.size());
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    boxes[i] = objects_[i]->Box();
+    objects_[i]->indexSlot_ = uint32_t(i);
+  }
+  index_.Build(boxes);
+  indexed_ = true;
+}
+
+void TMapObjects::DropIndex() {
+  index_.Clear();
+  indexed_ = false;
+}
+
+void TMapObjects::ObjectMoved(TMapObject& object) {
+  if (indexed_ && object.indexSlot_ != TSpatialIndex::kNoSlot) index_.Move(object.indexSlot_, object.Box());
+}
+
+void TMapObject::BoxChanged() {
+  if (layer_) layer_->ObjectMoved(*this);
+}
+
+void TMapObjects::Find(const TSpatialQuery& q, std::vector<uint32_t>& indexes) const {
+  MakeIndex();
+  index_.Query(q, indexes);
+}
+
 int TMapObjects::HitTest(int32_t x, int32_t y) const {
-  for (int i = GetCount() - 1; i >= 0; --i) {
-    const TMapObject& o = *objects_[size_t(i)];
-    // The object's own first test, here so a miss costs no call.
-    if (int64_t(x) < o.X || int64_t(x) > int64_t(o.X) + o.Width || int64_t(y) < o.Y ||
-        int64_t(y) > int64_t(o.Y) + o.Height)
-      continue;
-    if (o.HitTest(x, y)) return i;
+  // Only an object whose box holds the point can be hit.
+  std::vector<uint32_t> near;
+  Find({x, y, x, y}, near);
+  for (size_t k = near.size(); k-- > 0;) {
+    const int i = int(near[k]);
+    if (objects_[size_t(i)]->HitTest(x, y)) return i;
   }
   return -1;
 }
@@ -115,6 +150,8 @@ int64_t TMapObjects::WriteChunk(io::File& file, int64_t offset) const {
 
 int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
+    // Made again at the next question, from what is read.
+    DropIndex();
     while (!objects_.empty()) Delete(GetCount() - 1);
     drawn_.clear();
     ChunkReader r(file, offset);

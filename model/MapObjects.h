@@ -29,6 +29,12 @@ class TMapObjects {
   int IndexOf(const TMapObject* object) const;
   // The topmost object hit, -1 when none. The visible flag is the caller's business.
   int HitTest(int32_t x, int32_t y) const;
+  // The indexes of the objects whose box may meet the question, ascending; every
+  // object whose box meets it is among them. The first question makes the
+  // layer's index; from then on every change of the list and of a box keeps it.
+  void Find(const TSpatialQuery& q, std::vector<uint32_t>& indexes) const;
+  // The objects the view shows, bottom first, recorded in DrawnObjects.
+  void Draw(gdi::DC& dc, const TMapView& view);
 
   int64_t WriteChunk(io::File& file, int64_t offset) const;
   int64_t ReadChunk(io::File& file, int64_t offset);
@@ -51,9 +57,14 @@ class TMapObjects {
   uint8_t Visible = 1;
 
  private:
+  friend class TMapObject;
   std::unique_ptr<TMapObject> Make(int kind);
+  int Take(int index, std::unique_ptr<TMapObject> object);
   void Remove(int index);
   void Remap(int oldIndex, int from, int to, int delta);
+  void ObjectMoved(TMapObject& object);
+  void MakeIndex() const;
+  void DropIndex();
 
   std::vector<std::unique_ptr<TMapObject>> objects_;
   std::vector<TMapObject*> drawn_;
@@ -62,5 +73,7 @@ class TMapObjects {
   TObjectParam layerValues_{&layerSchema_};
   TMapDocument* document_;
   TMapPage* page_;
+  mutable TSpatialIndex index_;
+  mutable bool indexed_ = false;
   live::LiveHandle live_{kLiveKind, this};
 };

@@ -122,15 +122,10 @@ void TMapPage::SetWindow(std::weak_ptr<TPageWindow> window, int32_t top, int32_t
 }
 
 void TMapPage::SetScale(int32_t scale) {
-  if (scale == 0) {
-    scale_ = 100;
-    viewWidth_ = width_;
-    viewHeight_ = height_;
-    return;
-  }
-  scale_ = scale;
-  viewWidth_ = Saturate32(int64_t(width_) * 100 / scale);
-  viewHeight_ = Saturate32(int64_t(height_) * 100 / scale);
+  scale_ = scale == 0 ? 100 : scale;
+  const TMapView view = View();
+  viewWidth_ = Saturate32(view.MapUnits(width_));
+  viewHeight_ = Saturate32(view.MapUnits(height_));
 }
 
 void TMapPage::SetOffset(int32_t x, int32_t y) {
@@ -150,8 +145,6 @@ void TMapPage::SetOffset(int32_t x, int32_t y) {
   offsetX_ = Saturate32(wx);
   offsetY_ = Saturate32(wy);
 }
-
-int32_t TMapPage::ToWindow(int64_t mapDelta) const { return gdi::ClampCoord(mapDelta * scale_ / 100); }
 
 void TMapPage::GetContentBounds(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const {
   int64_t left = 0, top = 0, right = 0, bottom = 0;

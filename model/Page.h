@@ -10,6 +10,7 @@
 
 #include "model/BMP.h"
 #include "model/Geo.h"
+#include "model/MapView.h"
 #include "model/Params.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/DC.h"
@@ -81,6 +82,8 @@ class TMapPage {
   }
   int32_t OffsetX() const { return offsetX_; }
   int32_t OffsetY() const { return offsetY_; }
+  // The window and the view onto the map as one geometry.
+  TMapView View() const { return TMapView(offsetX_, offsetY_, width_, height_, scale_); }
   int32_t ViewWidth() const { return viewWidth_; }
   int32_t ViewHeight() const { return viewHeight_; }
   int32_t Top() const { return top_; }
@@ -136,11 +139,9 @@ class TMapPage {
  private:
   void Build();
   std::unique_ptr<TMapObjects> MakeLayer();
-  void DrawSelection(gdi::DC& dc, int32_t ox, int32_t oy);
+  void DrawSelection(gdi::DC& dc, const TMapView& view);
   void DrawGrid(gdi::DC& dc);
   void DrawCompass(gdi::DC& dc);
-  // Map offset -> window pixels at the current scale, clamped for the device.
-  int32_t ToWindow(int64_t mapDelta) const;
 
   TMapDocument* document_;
   std::vector<std::unique_ptr<TMapObjects>> layers_;

@@ -3,6 +3,7 @@
 #include "model/CommLevels.h"
 #include "model/DrawSwitches.h"
 #include "model/MapObjects.h"
+#include "model/MapView.h"
 #include "model/Page.h"
 
 void TMapPage::Draw() {
@@ -35,30 +36,24 @@ void TMapPage::DrawContent(gdi::DC& dc, int32_t ox, int32_t oy, int32_t width, i
                   gdi::SRCCOPY);
   }
 
-  const float scale = float(scale_);
-  for (auto& layer : layers_) {
-    // Hidden layers keep the list of the last paint that showed them.
-    if (!layer->Visible) continue;
-    auto& drawn = layer->DrawnObjects();
-    drawn.clear();
-    for (int i = 0; i < layer->GetCount(); ++i) {
-      TMapObject* o = layer->GetItem(i);
-      if (o->Draw(dc, ox, oy, width, height, scale)) drawn.push_back(o);
-    }
-  }
+  const TMapView view(ox, oy, width, height, scale_);
+  // Hidden layers keep the list of the last paint that showed them.
+  for (auto& layer : layers_)
+    if (layer->Visible) layer->Draw(dc, view);
 
-  if (levels_) levels_->Draw(dc, ox, oy, width, height, scale_);
+  if (levels_) levels_->Draw(dc, view);
 
   // Without a positive scale the frame has no place on the window either.
-  if (SelX1 != SelX2 && SelY1 != SelY2 && scale_ > 0) DrawSelection(dc, ox, oy);
+  if (SelX1 != SelX2 && SelY1 != SelY2 && scale_ > 0) DrawSelection(dc, view);
 }
 
-void TMapPage::DrawSelection(gdi::DC& dc, int32_t ox, int32_t oy) {
+void TMapPage::DrawSelection(gdi::DC& dc, const TMapView& view) {
+  const int64_t ox = view.OffsetX(), oy = view.OffsetY();
   gdi::Selected<gdi::Pen> pen(dc, gdi::CreatePen(gdi::PS_DASH, 1, 0xCFCFCF));
   gdi::Selected<gdi::Brush> brush(dc, gdi::CreateBrushIndirect(background_));
   const int oldMode = dc.SetBkMode(gdi::TRANSPARENT);
-  const int32_t x1 = ToWindow(int64_t(SelX1) - ox), y1 = ToWindow(int64_t(SelY1) - oy);
-  const int32_t x2 = ToWindow(int64_t(SelX2) - ox), y2 = ToWindow(int64_t(SelY2) - oy);
+  const int32_t x1 = view.WholePixels(int64_t(SelX1) - ox), y1 = view.WholePixels(int64_t(SelY1) - oy);
+  const int32_t x2 = view.WholePixels(int64_t(SelX2) - ox), y2 = view.WholePixels(int64_t(SelY2) - oy);
   const gdi::POINT corners[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
   dc.Polyline(corners, 5);
   if (!NoGrips)

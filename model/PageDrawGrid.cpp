@@ -36,6 +36,7 @@ void TMapPage::DrawGrid(gdi::DC& dc) {
   std::string label;
   const int64_t step = GridStep;
   const int64_t tenth = step * 10;
+  const TMapView geometry = View();
 
   // With the dotted pen an opaque background fills the gaps, so every tenth
   // line is solid. All divisions truncate toward zero, as the format always has.
@@ -45,7 +46,7 @@ void TMapPage::DrawGrid(gdi::DC& dc) {
       const int64_t b = step * (d / step) - offset;
       dc.SetBkMode(b == e ? gdi::OPAQUE : gdi::TRANSPARENT);
       if (!(scale_ >= 100 || b == e)) continue;
-      const int32_t at = ToWindow(b);
+      const int32_t at = geometry.WholePixels(b);
       const int32_t map = Saturate32(b + offset);
       if (vertical) {
         dc.MoveToEx(at, 0);
