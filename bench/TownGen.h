@@ -26,8 +26,10 @@ struct Size {
   int nodesPerLine;
 };
 
-// About 5, 20 and 50 MB on file; the last one is a network of 1M nodes only.
-inline constexpr Size kSizes[] = {{23000, 5000, 4}, {93000, 21000, 4}, {229000, 52000, 4}, {0, 250000, 4}};
+// About 5, 20 and 50 MB on file; then a network of 1M nodes only; then a town
+// of 800k objects, for drawing and clicks at a size past the others.
+inline constexpr Size kSizes[] = {
+    {23000, 5000, 4}, {93000, 21000, 4}, {229000, 52000, 4}, {0, 250000, 4}, {800000, 180000, 4}};
 
 struct Rng {
   uint32_t seed;

@@ -74,6 +74,15 @@ Built& Town(int size) {
   return built.emplace(size, std::move(b)).first->second;
 }
 
+// The towns past the saved sizes are built once, without a file.
+TMapDocument& Document(int size) {
+  if (size < 3) return *Town(size).doc;
+  static std::map<int, std::unique_ptr<TMapDocument>> unsaved;
+  auto& d = unsaved[size];
+  if (!d) d = towngen::Build(kSizes[size]);
+  return *d;
+}
+
 void RemoveFiles() {
   for (int i = 0; i < 4; ++i) std::remove(FilePath(i).c_str());
 }
@@ -309,11 +318,22 @@ class PlainPainter {
     }
   }
 
-  void Object(const TMapObject& o) {
+  bool Shows(const TMapObject& o) const {
     const int64_t rx = int64_t(o.X) - v.ox, ry = int64_t(o.Y) - v.oy;
     const double vw = std::trunc(double(kW) * 100.0 / v.scale), vh = std::trunc(double(kH) * 100.0 / v.scale);
-    if (double(rx) > vw || double(ry) > vh || rx + o.Width < 0 || ry + o.Height < 0) return;
-    if (double(o.Width) * s < 2 && double(o.Height) * s < 2) return;
+    if (double(rx) > vw || double(ry) > vh || rx + o.Width < 0 || ry + o.Height < 0) return false;
+    return !(double(o.Width) * s < 2 && double(o.Height) * s < 2);
+  }
+
+  bool Shows(const TMapComm& c) const {
+    const TMapCommBounds& b = c.Bounds();
+    const double wMap = std::trunc(double(kW) * 100.0 / v.scale), hMap = std::trunc(double(kH) * 100.0 / v.scale);
+    const int64_t rx = int64_t(b.X) - v.ox, ry = int64_t(b.Y) - v.oy;
+    return !(double(rx) > wMap || double(ry) > hMap || rx + b.Width < 0 || ry + b.Height < 0);
+  }
+
+  void Object(const TMapObject& o) {
+    const int64_t rx = int64_t(o.X) - v.ox, ry = int64_t(o.Y) - v.oy;
     switch (o.Kind()) {
       case 0: Bitmap(o, rx, ry); break;
       case 1: Poly(o); break;
@@ -358,10 +378,6 @@ class PlainPainter {
   }
 
   void Line(const TMapComm& c) {
-    const TMapCommBounds& b = c.Bounds();
-    const double wMap = std::trunc(double(kW) * 100.0 / v.scale), hMap = std::trunc(double(kH) * 100.0 / v.scale);
-    const int64_t rx = int64_t(b.X) - v.ox, ry = int64_t(b.Y) - v.oy;
-    if (double(rx) > wMap || double(ry) > hMap || rx + b.Width < 0 || ry + b.Height < 0) return;
     const int n = c.GetNodeCount();
     if (n == 0 || (!c.IsPointSymbol() && n < 2)) return;
     QPolygon pts(n);
@@ -389,19 +405,34 @@ class PlainPainter {
     Text(a.x(), a.y(), angle, c.GetCaptionInfo().Color, T(c.GetCaptionInfo().Size), text);
   }
 
-  void Page(const TMapPage& page) {
-    p.fillRect(QRect(0, 0, kW, kH), Colour(page.GetBackColor()));
+  // What the view shows, in drawing order: listed once before the timing, so
+  // the plain loop draws those alone, as a loop that knew where to look would.
+  struct Shown {
+    std::vector<const TMapObject*> objects;
+    std::vector<const TMapComm*> lines;
+  };
+  Shown List(const TMapPage& page) const {
+    Shown shown;
     for (int l = 0; l < page.GetLayerCount(); ++l) {
       const TMapObjects& layer = *page.GetLayer(l);
       if (!layer.Visible) continue;
-      for (int i = 0; i < layer.GetCount(); ++i) Object(*layer.GetItem(i));
+      for (int i = 0; i < layer.GetCount(); ++i)
+        if (Shows(*layer.GetItem(i))) shown.objects.push_back(layer.GetItem(i));
     }
     const TMapCommLevels& levels = *page.CommLevels();
     for (int l = 0; l < levels.GetCount(); ++l) {
       const TMapComms& level = *levels.GetItem(l);
       if (!level.Visible) continue;
-      for (int j = 0; j < level.GetCount(); ++j) Line(*level.GetItem(j));
+      for (int j = 0; j < level.GetCount(); ++j)
+        if (Shows(*level.GetItem(j))) shown.lines.push_back(level.GetItem(j));
     }
+    return shown;
+  }
+
+  void Page(const TMapPage& page, const Shown& shown) {
+    p.fillRect(QRect(0, 0, kW, kH), Colour(page.GetBackColor()));
+    for (const TMapObject* o : shown.objects) Object(*o);
+    for (const TMapComm* c : shown.lines) Line(*c);
   }
 
   QPainter p;
@@ -412,11 +443,11 @@ class PlainPainter {
 
 void BM_PageDraw(benchmark::State& state) {
   const int size = int(state.range(0));
-  Built& b = Town(size);
-  TMapPage& page = *b.doc->Pages().GetItem(0);
+  TMapPage& page = *Document(size).Pages().GetItem(0);
   const View v = ViewOf(size, int(state.range(1)));
   page.SetScale(v.scale);
   QImage model(kW, kH, QImage::Format_RGB32), plain(kW, kH, QImage::Format_RGB32);
+  const PlainPainter::Shown shown = PlainPainter(plain, v).List(page);
   Clock::duration m{}, q{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -427,7 +458,7 @@ void BM_PageDraw(benchmark::State& state) {
     const auto t1 = Clock::now();
     {
       PlainPainter pp(plain, v);
-      pp.Page(page);
+      pp.Page(page, shown);
     }
     const auto t2 = Clock::now();
     m += t1 - t0;
@@ -438,8 +469,10 @@ void BM_PageDraw(benchmark::State& state) {
   const double n = double(state.iterations());
   SetRatio(state, "draw_ms", Ms(m) / n, "qpainter_ms", Ms(q) / n);
   state.counters["scale"] = v.scale;
+  state.counters["shown"] = double(shown.objects.size() + shown.lines.size());
 }
-BENCHMARK(BM_PageDraw)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+// Views 0 and 1 stay the same size while the town grows: their times stay flat.
+BENCHMARK(BM_PageDraw)->ArgsProduct({{0, 1, 2, 4}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 // ---- supply propagation ----
 
@@ -537,7 +570,7 @@ struct Box {
 
 void BM_HitTest(benchmark::State& state) {
   const int size = int(state.range(0));
-  TMapPage& page = *Town(size).doc->Pages().GetItem(0);
+  TMapPage& page = *Document(size).Pages().GetItem(0);
   std::vector<Box> boxes;
   for (int l = 0; l < page.GetLayerCount(); ++l)
     for (int i = 0; i < page.GetLayer(l)->GetCount(); ++i) {
@@ -586,7 +619,7 @@ void BM_HitTest(benchmark::State& state) {
   state.counters["objects_and_lines"] = double(boxes.size());
   benchmark::DoNotOptimize(hits);
 }
-BENCHMARK(BM_HitTest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitTest)->DenseRange(0, 2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // ---- destroying a document ----
 
