@@ -73,6 +73,7 @@ class TMapComm {
 
   void UpdateBounds();
   const TMapCommBounds& Bounds() const { return bounds_; }
+  const TSpatialBox& Box() const { return bounds_; }
 
   // Node edits re-index the links of every node of the level list and delete
   // every saved state. AddNode returns the index appended at (the node count
@@ -171,6 +172,7 @@ class TMapComm {
   friend class TMapComms;
   mutable int indexHint_ = -1;
   // The line's slot in its level's index.
+  friend class TSpatialIndex;
   uint32_t indexSlot_ = TSpatialIndex::kNoSlot;
   // Supply has passed along the whole line in the running propagation (see SupplyQueue).
   friend class SupplyQueue;

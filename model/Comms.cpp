@@ -26,7 +26,7 @@ TMapComms::TMapComms(TMapCommLevels* levels, TMapPage* page) : levels_(levels), 
 
 TMapComms::~TMapComms() {
   destroying_ = true;
-  DropIndex();
+  index_.Drop();
   while (!lines_.empty()) {
     std::unique_ptr<TMapComm> gone = std::move(lines_.back());
     lines_.pop_back();
@@ -61,7 +61,7 @@ std::unique_ptr<TMapComm> TMapComms::Make() {
 void TMapComms::Take(int index, std::unique_ptr<TMapComm> line) {
   TMapComm* l = line.get();
   lines_.insert(lines_.begin() + index, std::move(line));
-  if (indexed_) l->indexSlot_ = index_.Insert(size_t(index), l->Bounds());
+  if (index_.Kept()) l->indexSlot_ = index_.Insert(size_t(index), l->Bounds());
 }
 
 int TMapComms::Add() {
@@ -92,7 +92,7 @@ void TMapComms::Delete(int index) {
   }
   std::unique_ptr<TMapComm> gone = std::move(lines_[size_t(index)]);
   lines_.erase(lines_.begin() + index);
-  if (indexed_) index_.Erase(size_t(index));
+  if (index_.Kept()) index_.Erase(size_t(index));
   // Its box may still change while it goes; the index no longer lists it.
   gone->indexSlot_ = TSpatialIndex::kNoSlot;
 }
@@ -120,28 +120,12 @@ void TMapComms::ResetSupply() {
   for (auto& l : lines_) l->ResetSupply();
 }
 
-void TMapComms::MakeIndex() const {
-  if (indexed_) return;
-  std::vector<TSpatialBox> boxes(lines_.size());
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    boxes[i] = lines_[i]->Bounds();
-    lines_[i]->indexSlot_ = uint32_t(i);
-  }
-  index_.Build(boxes);
-  indexed_ = true;
-}
-
-void TMapComms::DropIndex() {
-  index_.Clear();
-  indexed_ = false;
-}
-
 void TMapComms::LineMoved(TMapComm& line) {
-  if (indexed_ && line.indexSlot_ != TSpatialIndex::kNoSlot) index_.Move(line.indexSlot_, line.Bounds());
+  if (index_.Kept() && line.indexSlot_ != TSpatialIndex::kNoSlot) index_.Move(line.indexSlot_, line.Bounds());
 }
 
 void TMapComms::Find(const TSpatialQuery& q, std::vector<uint32_t>& indexes) const {
-  MakeIndex();
+  if (!index_.Kept()) index_.BuildFrom(lines_);
   index_.Query(q, indexes);
 }
 
@@ -178,7 +162,7 @@ int64_t TMapComms::WriteChunk(io::File& file, int64_t offset) const {
 int64_t TMapComms::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
     // Made again at the next question, from what is read.
-    DropIndex();
+    index_.Drop();
     // With the link re-indexing, so nothing in the list points into this level.
     while (!lines_.empty()) Delete(0);
     ChunkReader r(file, offset);

@@ -90,8 +90,6 @@ class TMapComms {
   std::unique_ptr<TMapComm> Make();
   void Take(int index, std::unique_ptr<TMapComm> line);
   void LineMoved(TMapComm& line);
-  void MakeIndex() const;
-  void DropIndex();
 
   TMapCommLevels* levels_;
   TMapPage* page_;
@@ -101,6 +99,5 @@ class TMapComms {
   TParams lineSchema_;
   bool destroying_ = false;
   mutable TSpatialIndex index_;
-  mutable bool indexed_ = false;
   live::LiveHandle live_{kLiveKind, this};
 };

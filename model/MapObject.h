@@ -170,6 +170,7 @@ class TMapObject : public TMapObjectBox {
  private:
   friend class MapObjectPainter;
   friend class TMapObjects;
+  friend class TSpatialIndex;
   template <int>
   friend class TBoxField;
 

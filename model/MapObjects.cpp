@@ -40,7 +40,7 @@ int TMapObjects::Take(int index, std::unique_ptr<TMapObject> object) {
   TMapObject* o = object.get();
   o->layer_ = this;
   objects_.insert(objects_.begin() + index, std::move(object));
-  if (indexed_) o->indexSlot_ = index_.Insert(size_t(index), o->Box());
+  if (index_.Kept()) o->indexSlot_ = index_.Insert(size_t(index), o->Box());
   return index;
 }
 
@@ -71,7 +71,7 @@ int TMapObjects::Insert(int index, int kind) {
 void TMapObjects::Remove(int index) {
   TMapObject* gone = objects_[size_t(index)].get();
   drawn_.erase(std::remove(drawn_.begin(), drawn_.end(), gone), drawn_.end());
-  if (indexed_) index_.Erase(size_t(index));
+  if (index_.Kept()) index_.Erase(size_t(index));
   gone->layer_ = nullptr;
   objects_.erase(objects_.begin() + index);
 }
@@ -88,24 +88,8 @@ int TMapObjects::IndexOf(const TMapObject* object) const {
   return -1;
 }
 
-void TMapObjects::MakeIndex() const {
-  if (indexed_) return;
-  std::vector<TSpatialBox> boxes(objects_.size());
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    boxes[i] = objects_[i]->Box();
-    objects_[i]->indexSlot_ = uint32_t(i);
-  }
-  index_.Build(boxes);
-  indexed_ = true;
-}
-
-void TMapObjects::DropIndex() {
-  index_.Clear();
-  indexed_ = false;
-}
-
 void TMapObjects::ObjectMoved(TMapObject& object) {
-  if (indexed_ && object.indexSlot_ != TSpatialIndex::kNoSlot) index_.Move(object.indexSlot_, object.Box());
+  if (index_.Kept() && object.indexSlot_ != TSpatialIndex::kNoSlot) index_.Move(object.indexSlot_, object.Box());
 }
 
 void TMapObject::BoxChanged() {
@@ -113,7 +97,7 @@ void TMapObject::BoxChanged() {
 }
 
 void TMapObjects::Find(const TSpatialQuery& q, std::vector<uint32_t>& indexes) const {
-  MakeIndex();
+  if (!index_.Kept()) index_.BuildFrom(objects_);
   index_.Query(q, indexes);
 }
 
@@ -151,7 +135,7 @@ int64_t TMapObjects::WriteChunk(io::File& file, int64_t offset) const {
 int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
     // Made again at the next question, from what is read.
-    DropIndex();
+    index_.Drop();
     while (!objects_.empty()) Delete(GetCount() - 1);
     drawn_.clear();
     ChunkReader r(file, offset);

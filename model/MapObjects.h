@@ -63,8 +63,6 @@ class TMapObjects {
   void Remove(int index);
   void Remap(int oldIndex, int from, int to, int delta);
   void ObjectMoved(TMapObject& object);
-  void MakeIndex() const;
-  void DropIndex();
 
   std::vector<std::unique_ptr<TMapObject>> objects_;
   std::vector<TMapObject*> drawn_;
@@ -74,6 +72,5 @@ class TMapObjects {
   TMapDocument* document_;
   TMapPage* page_;
   mutable TSpatialIndex index_;
-  mutable bool indexed_ = false;
   live::LiveHandle live_{kLiveKind, this};
 };

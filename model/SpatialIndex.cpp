@@ -36,7 +36,8 @@ bool Tiny(const TSpatialBox& b, double factor) {
 
 }  // namespace
 
-void TSpatialIndex::Clear() {
+void TSpatialIndex::Drop() {
+  kept_ = false;
   std::vector<Cells>().swap(levels_);
   std::vector<Place>().swap(places_);
   std::vector<uint32_t>().swap(slotAt_);
@@ -45,7 +46,8 @@ void TSpatialIndex::Clear() {
 }
 
 void TSpatialIndex::Build(const std::vector<TSpatialBox>& boxes) {
-  Clear();
+  Drop();
+  kept_ = true;
   const size_t n = boxes.size();
   places_.resize(n);
   slotAt_.resize(n);

@@ -35,9 +35,23 @@ class TSpatialIndex {
   static constexpr uint32_t kNoSlot = UINT32_MAX;
 
   size_t Size() const { return slotAt_.size(); }
-  void Clear();
+  // A list makes its index at its first question and keeps it from then on,
+  // until it drops it (a read replaces every item).
+  bool Kept() const { return kept_; }
+  void Drop();
   // Every item of a list at once, positions 0..n-1; the slots are 0..n-1 in order.
   void Build(const std::vector<TSpatialBox>& boxes);
+  // The same for a list of owning pointers to items with Box() and a slot
+  // field `indexSlot_` (which befriend the index).
+  template <class Items>
+  void BuildFrom(const Items& items) {
+    std::vector<TSpatialBox> boxes(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      boxes[i] = items[i]->Box();
+      items[i]->indexSlot_ = uint32_t(i);
+    }
+    Build(boxes);
+  }
   // The item's slot.
   uint32_t Insert(size_t position, const TSpatialBox& box);
   uint32_t Append(const TSpatialBox& box) { return Insert(Size(), box); }
@@ -67,4 +81,5 @@ class TSpatialIndex {
   std::vector<uint32_t> slotAt_;     // by position
   std::vector<uint32_t> positionOf_; // by slot
   std::vector<uint32_t> freeSlots_;
+  bool kept_ = false;
 };
