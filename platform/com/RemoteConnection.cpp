@@ -333,7 +333,8 @@ void Connection::close() {
   ::close(fd_);
   fd_ = -1;
   in_.clear();
-  replies_.clear();
+  // Answers that came stay for the calls that wait for them.
+  std::erase_if(replies_, [](const auto& r) { return r.second.empty(); });
   auto imports = std::move(imports_);
   imports_.clear();
   for (auto& [id, proxy] : imports) proxy->detach();
@@ -458,7 +459,12 @@ HRESULT Connection::call(Kind kind, Writer& fields, std::string& reply) {
       close();
       continue;
     }
-    if (!readSome()) close();
+    if (!readSome()) {
+      // What came before the end is served first: our answer may be among it.
+      std::string body;
+      while (open() && takeMessage(body)) handle(body);
+      close();
+    }
   }
 }
 

@@ -459,6 +459,28 @@ TEST_F(Remote, ClientsOfAnotherUserAreTurnedAway) {
   EXPECT_EQ(callInt(calc.get(), calc::kAdd, {Variant::i4(1), Variant::i4(1)}), 2);
 }
 
+// A server that answers and ends at once (the viewer closed by its client's
+// own call): the answer and the end arrive in one read, and the answer counts.
+TEST(RemoteConnection, AnAnswerThatCameWithTheEndIsKept) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  remote::Connection::Ptr c = remote::Connection::adopt(pair[0]);
+  const std::string fields = "answer";
+  const std::string reply = body(remote::Kind::Reply, 1, fields);  // the first call's number
+  ASSERT_EQ(::send(pair[1], reply.data(), reply.size(), MSG_NOSIGNAL), ssize_t(reply.size()));
+  ::shutdown(pair[1], SHUT_WR);  // the end comes right after; the request can still be sent
+  remote::Writer w;
+  w.u32(7);
+  std::string got;
+  EXPECT_EQ(c->call(remote::Kind::GetIDsOfNames, w, got), S_OK);
+  EXPECT_EQ(got, fields);
+  EXPECT_FALSE(c->open());
+  std::string again;
+  remote::Writer w2;
+  EXPECT_EQ(c->call(remote::Kind::GetIDsOfNames, w2, again), RPC_E_DISCONNECTED);
+  ::close(pair[1]);
+}
+
 TEST(RemoteCommandLine, WordsAndQuotes) {
   struct Case {
     std::string line;
