@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "model/Document.h"
 #include "model/Function.h"
@@ -94,6 +95,7 @@ class ViewerServer : public ::testing::Test {
     com::remote::setStartTimeout(20000);
     // A viewer a failed test left running goes with it.
     if (pid_ > 0 && !processGone(pid_)) ::kill(pid_, SIGKILL);
+    for (pid_t pid : viewersOfThisTest()) ::kill(pid, SIGKILL);
   }
 
   std::string boxLog() const { return dir_.filePath(QStringLiteral("boxes")).toStdString(); }
@@ -112,6 +114,29 @@ class ViewerServer : public ::testing::Test {
   }
   bool viewerEnds(int ms = 30000) {
     return waitFor([&] { return processGone(pid_); }, ms);
+  }
+  // The viewers that serve from this test's runtime folder (started by the
+  // test or by a client it ran).
+  std::vector<pid_t> viewersOfThisTest() const {
+    const std::string program = std::filesystem::canonical(VELMORA_PATH).string();
+    const std::string mark = "XDG_RUNTIME_DIR=" + dir_.path().toStdString();
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code e;
+      if (std::filesystem::read_symlink(entry.path() / "exe", e).string() != program) continue;
+      std::ifstream env(entry.path() / "environ", std::ios::binary);
+      std::string var;
+      while (std::getline(env, var, '\0')) {
+        if (var != mark) continue;
+        const pid_t pid = std::stoi(name);
+        if (!processGone(pid)) out.push_back(pid);
+        break;
+      }
+    }
+    return out;
   }
 
   QTemporaryDir dir_;
@@ -149,6 +174,95 @@ TEST_F(ViewerServer, AClientThatOnlyTookAClassObjectEndsTheViewerByGoing) {
   EXPECT_FALSE(processGone(pid_));  // the connection stays while this process runs
   com::remote::dropClientConnections();  // as when the client ends or dies
   EXPECT_TRUE(viewerEnds());
+}
+
+struct Fn {
+  const char *name, *body;
+};
+
+std::string writeDocument(const std::string& path, std::initializer_list<Fn> fns) {
+  TMapDocument doc;
+  doc.Pages().AddWithSphere(6371032, 100);
+  TMapPage& page = *doc.Pages().GetItem(0);
+  if (page.GetLayerCount() == 0) page.AddLayer();
+  for (const Fn& f : fns) {
+    auto fn = std::make_unique<TMapFunction>(f.name);
+    fn->body = f.body;
+    doc.ScriptData().functions->functions.push_back(std::move(fn));
+  }
+  EXPECT_EQ(doc.SaveToFile(path), 0);
+  return path;
+}
+
+const char* const kDebugModeBox =
+    "box\tРежим отладки\tПрограмма запущена в режиме отладки скриптов. Закрыть программу можно только из "
+    "среды разработки.\tOK\n";
+
+// vtdebug on a document, stopped after the first error or by "stop" on its
+// input: what it prints, the viewer's boxes and window states, and the end of
+// the viewer it started once it has gone.
+TEST_F(ViewerServer, TheDebuggingHostRunsADocumentStopsItAndTheViewerEndsAfterIt) {
+  struct Case {
+    const char* what;
+    std::initializer_list<Fn> functions;
+    bool stopOnError;
+    std::string out, log;
+  } cases[] = {
+      // Main calls Helper, whose second line fails. The line counts the trace
+      // lines a debug run adds; the error minimises the window, the stop's box
+      // leaves it so.
+      {"an error",
+       {{"Helper", "var a = 1;\r\nnull.x;"}, {"Main", "Helper();"}},
+       true,
+       "OnError\n  Source: JScript runtime error\n  Description: cannot read property 'x' of null\n"
+       "  Text: null.x;\n  Line: 6\n  Column: 0\n  Function: Helper\nOnClose\n",
+       std::string("window\tminimized\n") + kDebugModeBox},
+      // No error: the stop alone brings the box, OnClose and the minimised window.
+      {"a stop", {{"Main", "var a = 1;"}}, false, "OnClose\n", std::string(kDebugModeBox) + "window\tminimized\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(QString::fromStdString(boxLog()));
+    const std::string document =
+        writeDocument(dir_.filePath(QStringLiteral("town%1.vtd").arg(++n)).toStdString(), c.functions);
+    QProcess host;
+    QStringList args{QString::fromStdString(document)};
+    if (c.stopOnError) args.prepend(QStringLiteral("--stop-on-error"));
+    host.start(QStringLiteral(VTDEBUG_TOOL), args);
+    ASSERT_TRUE(host.waitForStarted(30000));
+    if (!c.stopOnError) host.write("stop\n");  // read once the run has started
+    ASSERT_TRUE(host.waitForFinished(60000)) << host.readAllStandardError().toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    EXPECT_EQ(host.readAllStandardOutput().toStdString(), c.out);
+    EXPECT_EQ(boxes(), c.log);
+    // The viewer the host started ends by itself.
+    EXPECT_TRUE(waitFor([&] { return viewersOfThisTest().empty(); }, 30000));
+  }
+}
+
+TEST_F(ViewerServer, ClosingTheViewerWhileAClientHoldsAnObjectAsksFirst) {
+  ScopedEnv answers("VT_BOX_ANSWERS", "no,yes");
+  com::ComPtr<com::IDispatch> app;
+  ASSERT_EQ(com::CoCreateInstance(velmora::guids::CLSID_TVRApplication, com::CLSCTX_LOCAL_SERVER, app), com::S_OK);
+  ASSERT_GT(viewerPid(velmora::guids::CLSID_TVRApplication), 0);
+  const std::string warning =
+      "box\tCOM Server Warning\tThere are still active COM objects in this application.  One or more clients may "
+      "have references to these objects, so manually closing this application may cause those client "
+      "application(s) to fail.\\r\\n\\r\\nAre you sure you want to close this application?\t";
+  // No: the viewer goes on serving.
+  ASSERT_EQ(com::invokeByName(app.get(), u"Exit", com::DISPATCH_METHOD, {}), com::S_OK);
+  ASSERT_TRUE(waitFor([&] { return boxes().find(warning) != std::string::npos; }, 30000)) << boxes();
+  EXPECT_EQ(boxes(), warning + "No\n");
+  Variant version;
+  EXPECT_EQ(com::invokeByName(app.get(), u"Version", com::DISPATCH_PROPERTYGET, {}, &version), com::S_OK);
+  EXPECT_FALSE(processGone(pid_));
+  // Yes: it ends though the client still holds its object.
+  ASSERT_EQ(com::invokeByName(app.get(), u"Exit", com::DISPATCH_METHOD, {}), com::S_OK);
+  EXPECT_TRUE(viewerEnds());
+  EXPECT_EQ(boxes(), warning + "No\n" + warning + "Yes\n");
+  EXPECT_EQ(com::invokeByName(app.get(), u"Version", com::DISPATCH_PROPERTYGET, {}, &version),
+            com::RPC_E_DISCONNECTED);
 }
 
 }  // namespace

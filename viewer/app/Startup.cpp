@@ -19,6 +19,7 @@
 #include "platform/ui/MessageService.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/QtMessageService.h"
+#include "viewer/app/BoxRecorder.h"
 #include "viewer/app/InfoBox.h"
 #include "viewer/app/MainWin.h"
 #include "viewer/app/ObjectMap.h"
@@ -146,6 +147,7 @@ int RunVelmora(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Tov Velmora"));
     ui::InstallQtMessageService();
+    InstallBoxRecorderFromEnvironment();
     ui::InstallQtDialogService();
     // Other programs reach the class objects through the transport, served on this loop;
     // every object a client holds counts in the lock count.
@@ -160,6 +162,7 @@ int RunVelmora(int argc, char** argv) {
     try {
       auto win = std::make_unique<TMainWin>(cmd.FirstParam());
       win->CloseWarning = &CloseWarningAllowsEnd;
+      RecordWindowStates(*win);
       auto box = std::make_unique<TInfoBox>();
       InfoBox = box.get();
 
