@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/Comms.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Mark.h"
-#include "model/Marks.h"
-#include "model/Page.h"
-#include "model/Pages.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/Comms.h"
+#include "model/file/Document.h"
+#include "model/marks/Mark.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
+#include "model/pages/Pages.h"
 
 namespace towngen {
 

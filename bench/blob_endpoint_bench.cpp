@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "viewer/BlobEndpoint.h"
-#include "viewer/BlobStore.h"
+#include "viewer/blobs/store/BlobEndpoint.h"
+#include "viewer/blobs/store/BlobStore.h"
 
 namespace {
 

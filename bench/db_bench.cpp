@@ -22,9 +22,9 @@
 #include "platform/db/Charset.h"
 #include "platform/db/Database.h"
 #include "platform/db/Embedded.h"
-#include "viewer/BlobEndpoint.h"
-#include "viewer/BlobStore.h"
 #include "viewer/blobs/ViewerStore.h"
+#include "viewer/blobs/store/BlobEndpoint.h"
+#include "viewer/blobs/store/BlobStore.h"
 #include "viewer/db/TTVRAIBDataBaseImpl.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bench/TownGen.h"
-#include "model/Saturate.h"
+#include "platform/base/Saturate.h"
 #include "platform/gdi/Raster.h"
 #include "platform/gdi/Types.h"
 #include "platform/text/Cp1251.h"

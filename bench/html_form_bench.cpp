@@ -8,9 +8,9 @@
 #include <QTextBrowser>
 #include <string>
 
-#include "model/Form.h"
-#include "platform/text/Cp1251.h"
 #include "bench/RatioReporter.h"
+#include "model/script/Form.h"
+#include "platform/text/Cp1251.h"
 #include "viewer/designed/LiveForm.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "model/CommLevels.h"
-#include "model/Comms.h"
-#include "model/Document.h"
-#include "model/Marks.h"
-#include "model/Page.h"
-#include "model/Pages.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/Comms.h"
+#include "model/file/Document.h"
+#include "model/marks/Marks.h"
+#include "model/pages/Page.h"
+#include "model/pages/Pages.h"
 #include "platform/gdi/Raster.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/Marks.h"
+#include "model/marks/Marks.h"
 #include "platform/gdi/Raster.h"
 
 namespace {

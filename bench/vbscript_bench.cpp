@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "ActiveX/Guids.h"
-#include "ActiveX/Wrapper.h"
-#include "model/Document.h"
-#include "model/MapObject.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "ActiveX/server/Guids.h"
+#include "ActiveX/server/Wrapper.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObject.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "platform/script/ScriptEngine.h"
 
 namespace {

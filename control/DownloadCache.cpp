@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-#include "model/Document.h"
+#include "model/file/Document.h"
 #include "platform/text/Cp1251.h"
 
 namespace download {

@@ -2,7 +2,7 @@
 
 #include "control/LayersEdit.h"
 #include "control/PropertyEditor.h"
-#include "model/Page.h"
+#include "model/pages/Page.h"
 
 TMapLayerInspector::TMapLayerInspector(QObject* owner)
     : QObject(owner), editor_(std::make_unique<TMapLayersEdit>(nullptr)) {}

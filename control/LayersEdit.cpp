@@ -13,10 +13,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "model/CommLevels.h"
-#include "model/Comms.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/Comms.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "platform/gdi/Raster.h"
 #include "platform/live/LiveHandle.h"
 #include "platform/text/Numbers.h"

@@ -21,7 +21,7 @@
 
 #include "control/EditorForm.h"
 #include "control/MenuPainter.h"
-#include "model/EditorHook.h"
+#include "model/pages/EditorHook.h"
 #include "platform/gdi/DC.h"
 
 class TMapCommLevels;

@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "model/CommLevels.h"
-#include "model/Comms.h"
-#include "model/MapObject.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/Comms.h"
+#include "model/objects/MapObject.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "platform/live/LiveHandle.h"
 
 namespace {

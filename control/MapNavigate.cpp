@@ -4,8 +4,8 @@
 
 #include "control/SpinEdit.h"
 #include "control/TovVelmora.h"
-#include "model/Document.h"
-#include "model/Pages.h"
+#include "model/file/Document.h"
+#include "model/pages/Pages.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "model/Comm.h"
-#include "model/MapObject.h"
-#include "model/MapObjects.h"
-#include "model/Mark.h"
-#include "model/Marks.h"
+#include "model/comms/Comm.h"
+#include "model/marks/Mark.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObject.h"
+#include "model/objects/MapObjects.h"
 #include "platform/live/LiveHandle.h"
 #include "platform/text/Numbers.h"
 #include "platform/ui/MessageService.h"

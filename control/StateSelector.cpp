@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "control/EditorForm.h"
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/Mark.h"
-#include "model/Marks.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/marks/Mark.h"
+#include "model/marks/Marks.h"
 #include "platform/gdi/Raster.h"
 #include "platform/live/LiveHandle.h"
 

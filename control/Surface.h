@@ -3,7 +3,7 @@
 // shows it.
 #include <QImage>
 
-#include "model/Page.h"
+#include "model/pages/Page.h"
 
 class TControlSurface final : public TPageWindow {
  public:

@@ -7,8 +7,8 @@
 #include "control/MapNavigate.h"
 #include "control/SharedWindows.h"
 #include "control/Surface.h"
-#include "model/Document.h"
-#include "model/Pages.h"
+#include "model/file/Document.h"
+#include "model/pages/Pages.h"
 
 TTovVelmora::TTovVelmora(QWidget* parent) : QWidget(parent), surface_(std::make_shared<TControlSurface>()) {
   shared_ = &shared_windows::Acquire(this);

@@ -9,12 +9,12 @@
 #include "control/MapNavigate.h"
 #include "control/SharedWindows.h"
 #include "control/TovVelmora.h"
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/Document.h"
-#include "model/MapObject.h"
-#include "model/MapObjects.h"
-#include "model/Pages.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObject.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Pages.h"
 #include "platform/live/LiveHandle.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "control/DownloadCache.h"
 #include "control/TovVelmora.h"
-#include "model/Document.h"
-#include "model/Pages.h"
+#include "model/file/Document.h"
+#include "model/pages/Pages.h"
 #include "platform/net/HttpGet.h"
 #include "platform/ui/MessageService.h"
 

@@ -1,10 +1,10 @@
 // The four entry points of the in-process server; nothing else is exported.
 #include <QApplication>
 
-#include "ActiveX/Module.h"
-#include "ActiveX/Registration.h"
-#include "platform/ui/QtDialogs.h"
-#include "platform/ui/QtMessageService.h"
+#include "ActiveX/server/Module.h"
+#include "ActiveX/server/Registration.h"
+#include "platform/ui/qt/QtDialogs.h"
+#include "platform/ui/qt/QtMessageService.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "ActiveX/TTVRCommNodeImpl.h"
-#include "ActiveX/TTVRCommObjectImpl.h"
-#include "ActiveX/TTVRCommStateImpl.h"
-#include "ActiveX/TVRCommonImpl.h"
+#include "ActiveX/objects/TTVRCommNodeImpl.h"
+#include "ActiveX/objects/TTVRCommObjectImpl.h"
+#include "ActiveX/objects/TTVRCommStateImpl.h"
+#include "ActiveX/objects/TVRCommonImpl.h"
 #include "platform/gdi/Recording.h"
 #include "tests/activex/ObjectModelTestKit.h"
 #include "tests/support/CommFixtures.h"

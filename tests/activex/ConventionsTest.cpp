@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ActiveX/Guids.h"
-#include "ActiveX/Wrapper.h"
+#include "ActiveX/server/Guids.h"
+#include "ActiveX/server/Wrapper.h"
 
 using namespace com;
 using namespace tvrx;

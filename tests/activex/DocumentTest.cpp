@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "ActiveX/TTVRDocumentImpl.h"
-#include "ActiveX/TTVRPagesImpl.h"
-#include "ActiveX/TTVRParamsImpl.h"
-#include "model/DrawSwitches.h"
-#include "model/MapObjects.h"
-#include "model/Pages.h"
-#include "model/ScriptData.h"
+#include "ActiveX/objects/TTVRDocumentImpl.h"
+#include "ActiveX/objects/TTVRPagesImpl.h"
+#include "ActiveX/objects/TTVRParamsImpl.h"
+#include "model/draw/DrawSwitches.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Pages.h"
+#include "model/script/ScriptData.h"
 #include "tests/activex/ObjectModelTestKit.h"
 #include "tests/support/CommFixtures.h"
 #include "tests/support/MessageRecorder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ActiveX/TVREventsInfo.h"
+#include "ActiveX/control/TVREventsInfo.h"
 
 using namespace com;
 using namespace tvrx;

@@ -4,12 +4,12 @@
 #include <limits>
 #include <memory>
 
-#include "ActiveX/Guids.h"
-#include "ActiveX/TVRCommonImpl.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Marks.h"
-#include "model/Pages.h"
+#include "ActiveX/objects/TVRCommonImpl.h"
+#include "ActiveX/server/Guids.h"
+#include "model/file/Document.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Pages.h"
 #include "platform/gdi/Recording.h"
 #include "tests/activex/ObjectModelTestKit.h"
 #include "tests/support/CommFixtures.h"

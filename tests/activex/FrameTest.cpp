@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ActiveX/Guids.h"
-#include "ActiveX/Module.h"
-#include "ActiveX/TVREventsInfo.h"
+#include "ActiveX/control/TVREventsInfo.h"
+#include "ActiveX/server/Guids.h"
+#include "ActiveX/server/Module.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Registry.h"
 #include "platform/com/Runtime.h"

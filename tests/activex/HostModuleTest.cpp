@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "ActiveX/Guids.h"
-#include "ActiveX/TVRCommonImpl.h"
-#include "ActiveX/TovVelmoraXImpl.h"
-#include "ActiveX/TovVelmoraXStream.h"
+#include "ActiveX/control/TovVelmoraXImpl.h"
+#include "ActiveX/control/TovVelmoraXStream.h"
+#include "ActiveX/objects/TVRCommonImpl.h"
+#include "ActiveX/server/Guids.h"
 #include "TovVelmoraXTestKit.h"
-#include "model/Marks.h"
-#include "model/ScriptData.h"
+#include "model/marks/Marks.h"
+#include "model/script/ScriptData.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Registry.h"

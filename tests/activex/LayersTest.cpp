@@ -3,11 +3,11 @@
 #include <functional>
 #include <memory>
 
-#include "ActiveX/TTVRCommLayerImpl.h"
-#include "ActiveX/TTVRMapLayerImpl.h"
-#include "model/CommLevels.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
+#include "ActiveX/objects/TTVRCommLayerImpl.h"
+#include "ActiveX/objects/TTVRMapLayerImpl.h"
+#include "model/comms/CommLevels.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
 #include "tests/activex/ObjectModelTestKit.h"
 #include "tests/support/CommFixtures.h"
 

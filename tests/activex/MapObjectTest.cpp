@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "ActiveX/TTVRMapObjectImpl.h"
-#include "ActiveX/TVRCommonImpl.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Marks.h"
+#include "ActiveX/objects/TTVRMapObjectImpl.h"
+#include "ActiveX/objects/TVRCommonImpl.h"
+#include "model/file/Document.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
 #include "platform/gdi/Recording.h"
 #include "tests/activex/ObjectModelTestKit.h"
 #include "tests/support/CommFixtures.h"

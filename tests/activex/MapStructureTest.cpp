@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ActiveX/Module.h"
-#include "ActiveX/TMapStructure.h"
-#include "ActiveX/TVREventsInfo.h"
+#include "ActiveX/control/TVREventsInfo.h"
+#include "ActiveX/objects/TMapStructure.h"
+#include "ActiveX/server/Module.h"
 
 using namespace com;
 using namespace tvrx;

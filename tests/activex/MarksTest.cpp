@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "ActiveX/TTVRFigureImpl.h"
-#include "ActiveX/TTVRMarkImpl.h"
-#include "ActiveX/TTVRMarksImpl.h"
-#include "ActiveX/TTVRObjectParamImpl.h"
-#include "ActiveX/TVRCommonImpl.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "ActiveX/objects/TTVRFigureImpl.h"
+#include "ActiveX/objects/TTVRMarkImpl.h"
+#include "ActiveX/objects/TTVRMarksImpl.h"
+#include "ActiveX/objects/TTVRObjectParamImpl.h"
+#include "ActiveX/objects/TVRCommonImpl.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "platform/gdi/Recording.h"
 #include "tests/activex/ObjectModelTestKit.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ActiveX/Guids.h"
-#include "ActiveX/Module.h"
+#include "ActiveX/server/Guids.h"
+#include "ActiveX/server/Module.h"
 #include "tests/activex/ObjectModelTestKit.h"
 
 using namespace omtest;

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "ActiveX/Wrapper.h"
+#include "ActiveX/server/Wrapper.h"
 #include "platform/com/ErrorInfo.h"
 
 namespace omtest {

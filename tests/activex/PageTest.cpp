@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 
-#include "ActiveX/TTVRPageImpl.h"
-#include "model/CommLevels.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
+#include "ActiveX/objects/TTVRPageImpl.h"
+#include "model/comms/CommLevels.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
 #include "tests/activex/ObjectModelTestKit.h"
 #include "tests/support/CommFixtures.h"
 

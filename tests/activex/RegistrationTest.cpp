@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ActiveX/Guids.h"
-#include "ActiveX/Module.h"
-#include "ActiveX/Registration.h"
+#include "ActiveX/server/Guids.h"
+#include "ActiveX/server/Module.h"
+#include "ActiveX/server/Registration.h"
 
 using namespace com;
 using namespace tvrx;

@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "TovVelmoraXTestKit.h"
-#include "model/CommLevels.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Marks.h"
-#include "model/Tags.h"
+#include "model/comms/CommLevels.h"
+#include "model/file/Document.h"
+#include "model/file/Tags.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/CommFixtures.h"
 #include "tests/support/MapFixtures.h"

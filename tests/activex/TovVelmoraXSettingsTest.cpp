@@ -2,13 +2,13 @@
 // out, loading in stream order, and streams that are damaged or hostile.
 #include <gtest/gtest.h>
 
-#include "ActiveX/SettingsStream.h"
-#include "ActiveX/TovVelmoraXStream.h"
+#include "ActiveX/control/SettingsStream.h"
+#include "ActiveX/control/TovVelmoraXStream.h"
 #include "TovVelmoraXTestKit.h"
+#include "model/file/Document.h"
+#include "model/pages/Page.h"
+#include "model/pages/Pages.h"
 #include "platform/com/ErrorInfo.h"
-#include "model/Document.h"
-#include "model/Page.h"
-#include "model/Pages.h"
 #include "tests/support/Bytes.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ActiveX/Module.h"
-#include "ActiveX/TovVelmoraXImpl.h"
+#include "ActiveX/control/TovVelmoraXImpl.h"
+#include "ActiveX/server/Module.h"
 #include "control/TovVelmora.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"

@@ -7,9 +7,9 @@
 #include <QMouseEvent>
 #include <array>
 
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Pages.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Pages.h"
 #include "tests/support/CommFixtures.h"
 
 ScopedAppData::ScopedAppData() {

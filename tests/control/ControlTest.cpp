@@ -10,9 +10,9 @@
 #include "ControlFixtures.h"
 #include "control/EditorForm.h"
 #include "control/TovVelmora.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Pages.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Pages.h"
 #include "platform/live/LiveHandle.h"
 #include "tests/support/MessageRecorder.h"
 

@@ -10,7 +10,7 @@
 
 #include "ControlFixtures.h"
 #include "control/DownloadCache.h"
-#include "model/Document.h"
+#include "model/file/Document.h"
 #include "platform/text/Cp1251.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "ControlFixtures.h"
 #include "TestServer.h"
 #include "control/TovVelmora.h"
-#include "model/Document.h"
-#include "model/Pages.h"
+#include "model/file/Document.h"
+#include "model/pages/Pages.h"
 #include "platform/ui/MessageService.h"
 #include "tests/support/MessageRecorder.h"
 

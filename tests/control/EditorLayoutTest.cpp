@@ -15,12 +15,12 @@
 #include "control/EditorForm.h"
 #include "control/MapFind.h"
 #include "control/PropertyEditor.h"
-#include "model/Comm.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "model/comms/Comm.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/QtDialogs.h"
+#include "platform/ui/qt/QtDialogs.h"
 #include "tests/support/CommFixtures.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "control/Inspectors.h"
 #include "control/LayersEdit.h"
 #include "control/PropertyEditor.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 
 namespace {
 

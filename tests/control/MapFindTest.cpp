@@ -13,11 +13,11 @@
 
 #include "control/EditorForm.h"
 #include "control/MapFind.h"
-#include "model/CommLevels.h"
-#include "model/Comms.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/Comms.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 
 namespace {
 

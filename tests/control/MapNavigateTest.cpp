@@ -10,8 +10,8 @@
 #include "control/MapNavigate.h"
 #include "control/SpinEdit.h"
 #include "control/TovVelmora.h"
-#include "model/Document.h"
-#include "model/Pages.h"
+#include "model/file/Document.h"
+#include "model/pages/Pages.h"
 
 namespace {
 

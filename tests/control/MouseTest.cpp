@@ -8,11 +8,11 @@
 #include "ControlFixtures.h"
 #include "control/SharedWindows.h"
 #include "control/TovVelmora.h"
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Pages.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Pages.h"
 #include "tests/support/CommFixtures.h"
 
 namespace {

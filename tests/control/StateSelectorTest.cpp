@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "control/StateSelector.h"
-#include "model/CommNode.h"
+#include "model/comms/CommNode.h"
 #include "platform/gdi/Raster.h"
 #include "tests/support/CommFixtures.h"
 #include "tests/support/MapFixtures.h"

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "ActiveX/Guids.h"
+#include "ActiveX/server/Guids.h"
 #include "platform/com/Dispatch.h"
 #include "viewer/designed/DesignLib.h"
 #include "viewer/designed/LateBound.h"

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "viewer/FormHex.h"
 #include "viewer/designed/WidgetFormBuilder.h"
+#include "viewer/designed/form/FormHex.h"
 
 namespace {
 

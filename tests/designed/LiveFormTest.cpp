@@ -11,8 +11,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
-#include "viewer/BlobStore.h"
 #include "viewer/blobs/ViewerStore.h"
+#include "viewer/blobs/store/BlobStore.h"
 #include "viewer/designed/LateBound.h"
 #include "viewer/designed/LiveForm.h"
 

@@ -2,9 +2,9 @@
 // re-indexing after layer and object edits, hit order, the two sections.
 #include <gtest/gtest.h>
 
-#include "model/EditorHook.h"
-#include "model/Section.h"
-#include "model/Tags.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
+#include "model/pages/EditorHook.h"
 #include "platform/gdi/Recording.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/CommFixtures.h"

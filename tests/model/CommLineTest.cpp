@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "model/Section.h"
-#include "model/Tags.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/CommFixtures.h"
 #include "tests/support/MapFixtures.h"

@@ -2,10 +2,10 @@
 // under the node, and the node section.
 #include <gtest/gtest.h>
 
-#include "model/Comm.h"
-#include "model/CommNode.h"
-#include "model/Section.h"
-#include "model/Tags.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommNode.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/CommFixtures.h"
 #include "tests/support/MapFixtures.h"

@@ -1,8 +1,8 @@
 // Saved switching states of a line: matching, saving, restoring, the section.
 #include <gtest/gtest.h>
 
-#include "model/Section.h"
-#include "model/Tags.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/CommFixtures.h"
 #include "tests/support/MapFixtures.h"

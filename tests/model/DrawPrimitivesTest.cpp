@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "model/DrawPrimitives.h"
-#include "model/Marks.h"
+#include "model/draw/DrawPrimitives.h"
+#include "model/marks/Marks.h"
 #include "platform/gdi/Raster.h"
 #include "platform/gdi/Recording.h"
 

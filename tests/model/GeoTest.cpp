@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "model/Document.h"
-#include "model/Geo.h"
-#include "model/Page.h"
+#include "model/file/Document.h"
+#include "model/geo/Geo.h"
+#include "model/pages/Page.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Map layers: list operations, defaults, the drawn list, hit order and the layer section.
 #include <gtest/gtest.h>
 
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
-#include "model/Section.h"
-#include "model/Tags.h"
+#include "model/file/Document.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/MapFixtures.h"
 #include "tests/support/Sweep.h"

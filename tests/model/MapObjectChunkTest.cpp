@@ -2,11 +2,11 @@
 // other kinds, hostile sizes and counts, damage sweeps.
 #include <gtest/gtest.h>
 
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Marks.h"
-#include "model/Section.h"
-#include "model/Tags.h"
+#include "model/file/Document.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/MapFixtures.h"
 #include "tests/support/Sweep.h"

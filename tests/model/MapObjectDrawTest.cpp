@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "model/Document.h"
-#include "model/DrawSwitches.h"
-#include "model/MapObjects.h"
-#include "model/Marks.h"
+#include "model/draw/DrawSwitches.h"
+#include "model/file/Document.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
 #include "platform/gdi/Raster.h"
 #include "platform/gdi/Recording.h"
 #include "tests/support/MapFixtures.h"

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Marks.h"
-#include "model/Page.h"
+#include "model/file/Document.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "tests/support/MapFixtures.h"
 
 namespace {

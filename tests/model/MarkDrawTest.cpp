@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/Marks.h"
+#include "model/marks/Marks.h"
 #include "platform/gdi/Raster.h"
 #include "platform/gdi/Recording.h"
 

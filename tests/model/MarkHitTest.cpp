@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "model/Marks.h"
+#include "model/marks/Marks.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Marks: figure lists, bounds, size and extent, the mark and mark-list sections.
 #include <gtest/gtest.h>
 
-#include "model/Marks.h"
-#include "model/Section.h"
-#include "model/Tags.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
+#include "model/marks/Marks.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Sweep.h"
 

@@ -2,13 +2,13 @@
 // counted layers, placeholders, and a damage sweep over a small page.
 #include <gtest/gtest.h>
 
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/Comms.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Pages.h"
-#include "model/Tags.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/Comms.h"
+#include "model/file/Document.h"
+#include "model/file/Tags.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Pages.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/MapFixtures.h"
 #include "tests/support/PageFixtures.h"

@@ -4,12 +4,12 @@
 
 #include <QImage>
 
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/Comms.h"
-#include "model/DrawSwitches.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/Comms.h"
+#include "model/draw/DrawSwitches.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "platform/gdi/Raster.h"
 #include "tests/support/PageFixtures.h"
 

@@ -4,13 +4,13 @@
 
 #include <stdexcept>
 
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/CommNode.h"
-#include "model/Comms.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/CommNode.h"
+#include "model/comms/Comms.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "tests/support/PageFixtures.h"
 
 namespace {

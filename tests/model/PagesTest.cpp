@@ -2,8 +2,8 @@
 // geometry, and what each change paints and refreshes.
 #include <gtest/gtest.h>
 
-#include "model/Document.h"
-#include "model/Pages.h"
+#include "model/file/Document.h"
+#include "model/pages/Pages.h"
 #include "tests/support/PageFixtures.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // schemas and their sections.
 #include <gtest/gtest.h>
 
-#include "model/DefaultParams.h"
-#include "model/Params.h"
-#include "model/Tags.h"
+#include "model/attributes/DefaultParams.h"
+#include "model/attributes/Params.h"
+#include "model/file/Tags.h"
 #include "platform/text/Numbers.h"
 #include "tests/support/Bytes.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "model/ScriptData.h"
-#include "model/Tags.h"
+#include "model/file/Tags.h"
+#include "model/script/ScriptData.h"
 #include "tests/support/ScriptFixtures.h"
 
 namespace {

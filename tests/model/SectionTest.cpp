@@ -2,9 +2,9 @@
 // reading damaged files without leaving the section's bounds.
 #include <gtest/gtest.h>
 
-#include "model/Params.h"
-#include "model/Section.h"
-#include "model/Tags.h"
+#include "model/attributes/Params.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Sweep.h"
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/Comms.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/MapView.h"
-#include "model/Marks.h"
-#include "model/Page.h"
-#include "model/Pages.h"
-#include "model/SpatialIndex.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/Comms.h"
+#include "model/draw/MapView.h"
+#include "model/draw/SpatialIndex.h"
+#include "model/file/Document.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
+#include "model/pages/Pages.h"
 #include "platform/gdi/Raster.h"
 #include "tests/support/MapFixtures.h"
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "model/CommLevels.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Marks.h"
-#include "model/Page.h"
+#include "model/comms/CommLevels.h"
+#include "model/file/Document.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 
 // The page's own levels, so layer and object edits reach them.
 struct CommWorld {

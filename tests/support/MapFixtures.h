@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/MapObjects.h"
-#include "model/Marks.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
 #include "platform/io/File.h"
 
 // Appends a named mark of one filled rectangle (0, 0)-(w, h); its size and extent are w x h.

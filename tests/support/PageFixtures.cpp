@@ -1,6 +1,6 @@
 #include "tests/support/PageFixtures.h"
 
-#include "model/MapObjects.h"
+#include "model/objects/MapObjects.h"
 
 void FillRectLayers(TMapPage& page, int layers, int objects) {
   for (int l = 0; l < layers; ++l) {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "model/EditorHook.h"
-#include "model/Page.h"
+#include "model/pages/EditorHook.h"
+#include "model/pages/Page.h"
 #include "platform/gdi/Recording.h"
 
 // Each GetDC gives a recording context on the same log.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "model/Tags.h"
+#include "model/file/Tags.h"
 
 namespace scriptfx {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ScriptData.h"
+#include "model/script/ScriptData.h"
 #include "tests/support/Bytes.h"
 
 namespace scriptfx {

@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "model/Document.h"
-#include "model/Function.h"
-#include "model/Functions.h"
-#include "model/Page.h"
-#include "model/Pages.h"
-#include "model/ScriptData.h"
+#include "model/file/Document.h"
+#include "model/pages/Page.h"
+#include "model/pages/Pages.h"
+#include "model/script/Function.h"
+#include "model/script/Functions.h"
+#include "model/script/ScriptData.h"
 #include "platform/com/Registry.h"
 #include "platform/com/Remote.h"
 #include "viewer/app/Registration.h"

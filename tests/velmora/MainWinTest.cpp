@@ -18,20 +18,20 @@
 #include <memory>
 
 #include "control/MapNavigate.h"
-#include "model/Forms.h"
-#include "model/ScriptData.h"
+#include "model/script/Forms.h"
+#include "model/script/ScriptData.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/Runtime.h"
 #include "platform/text/Cp1251.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/velmora/ViewerTestKit.h"
 #include "viewer/app/InfoBox.h"
 #include "viewer/app/Startup.h"
-#include "viewer/app/ViewerModule.h"
-#include "platform/com/Runtime.h"
 #include "viewer/app/VelmoraGuids.h"
+#include "viewer/app/ViewerModule.h"
 #include "viewer/designed/LiveForm.h"
 #include "viewer/script/ScriptHost.h"
-#include "platform/com/ComObject.h"
-#include "platform/com/ConnectionPoint.h"
 
 namespace {
 

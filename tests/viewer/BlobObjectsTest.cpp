@@ -9,11 +9,11 @@
 #include <QImage>
 #include <fstream>
 
-#include "ActiveX/Guids.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Marks.h"
-#include "model/Page.h"
+#include "ActiveX/server/Guids.h"
+#include "model/file/Document.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "platform/db/Charset.h"
 #include "tests/activex/ObjectModelTestKit.h"
 #include "tests/support/DbFixtures.h"

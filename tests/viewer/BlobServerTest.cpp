@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/net/HttpServer.h"
-#include "viewer/BlobEndpoint.h"
-#include "viewer/BlobStore.h"
+#include "viewer/blobs/store/BlobEndpoint.h"
+#include "viewer/blobs/store/BlobStore.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/net/HttpServer.h"
-#include "viewer/BlobCollection.h"
-#include "viewer/BlobEndpoint.h"
-#include "viewer/BlobStore.h"
+#include "viewer/blobs/store/BlobCollection.h"
+#include "viewer/blobs/store/BlobEndpoint.h"
+#include "viewer/blobs/store/BlobStore.h"
 
 namespace {
 

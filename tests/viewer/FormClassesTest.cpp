@@ -1,7 +1,7 @@
 // Class keywords and property lists of the designed controls.
 #include <gtest/gtest.h>
 
-#include "viewer/FormClasses.h"
+#include "viewer/designed/form/FormClasses.h"
 
 using namespace forms;
 

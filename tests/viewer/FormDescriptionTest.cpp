@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/viewer/FormTestUtil.h"
-#include "viewer/FormDescription.h"
+#include "viewer/designed/form/FormDescription.h"
 
 using namespace forms;
 using formtest::Parse;

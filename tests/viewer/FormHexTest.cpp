@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/viewer/FormTestUtil.h"
-#include "viewer/FormHex.h"
+#include "viewer/designed/form/FormHex.h"
 
 using namespace forms;
 using formtest::W;

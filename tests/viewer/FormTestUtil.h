@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/text/Cp1251.h"
-#include "viewer/FormTree.h"
+#include "viewer/designed/form/FormTree.h"
 
 namespace formtest {
 

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "viewer/BlobEndpoint.h"
-#include "viewer/BlobStore.h"
 #include "viewer/blobs/ViewerStore.h"
+#include "viewer/blobs/store/BlobEndpoint.h"
+#include "viewer/blobs/store/BlobStore.h"
 
 namespace viewertest {
 

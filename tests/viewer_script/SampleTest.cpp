@@ -11,15 +11,15 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/CommNode.h"
-#include "model/Comms.h"
-#include "model/Form.h"
-#include "model/Forms.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/CommNode.h"
+#include "model/comms/Comms.h"
+#include "model/script/Form.h"
+#include "model/script/Forms.h"
 #include "tests/viewer_script/HostKit.h"
-#include "viewer/BlobStore.h"
 #include "viewer/blobs/ViewerStore.h"
+#include "viewer/blobs/store/BlobStore.h"
 #include "viewer/designed/LiveForm.h"
 
 using namespace hostkit;

@@ -12,8 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "model/Form.h"
-#include "model/Forms.h"
+#include "model/script/Form.h"
+#include "model/script/Forms.h"
 #include "platform/com/ClassObjects.h"
 #include "tests/viewer_script/HostKit.h"
 #include "viewer/designed/LiveForm.h"

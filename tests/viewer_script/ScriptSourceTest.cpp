@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "model/Function.h"
-#include "model/Functions.h"
-#include "model/ScriptData.h"
+#include "model/script/Function.h"
+#include "model/script/Functions.h"
+#include "model/script/ScriptData.h"
 #include "platform/script/ScriptEngine.h"
 #include "tests/viewer_script/HostKit.h"
 #include "viewer/script/ScriptSource.h"

@@ -7,10 +7,10 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "model/Comm.h"
-#include "model/CommLevels.h"
-#include "model/CommNode.h"
-#include "model/Comms.h"
+#include "model/comms/Comm.h"
+#include "model/comms/CommLevels.h"
+#include "model/comms/CommNode.h"
+#include "model/comms/Comms.h"
 #include "tests/viewer_script/HostKit.h"
 
 using namespace hostkit;

@@ -1,9 +1,9 @@
 // A whole map document file.
-#include "model/CommLevels.h"
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
-#include "model/Pages.h"
+#include "model/comms/CommLevels.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
+#include "model/pages/Pages.h"
 #include "platform/ui/MessageService.h"
 #include "tools/fuzz/FuzzCommon.h"
 

@@ -1,9 +1,9 @@
 // A map layer section of a page, with a document for its object library.
 #include <algorithm>
 
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Page.h"
+#include "model/file/Document.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
 #include "platform/gdi/DC.h"
 #include "tools/fuzz/FuzzCommon.h"
 

@@ -1,5 +1,5 @@
 // A mark list, as the mark library and marks files hold it.
-#include "model/Marks.h"
+#include "model/marks/Marks.h"
 #include "tools/fuzz/FuzzCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

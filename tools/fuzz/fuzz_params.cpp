@@ -1,5 +1,5 @@
 // Attribute schema followed by attribute values.
-#include "model/Params.h"
+#include "model/attributes/Params.h"
 #include "tools/fuzz/FuzzCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,5 @@
 // The script part of a document, as the viewer reads it on its own.
-#include "model/ScriptData.h"
+#include "model/script/ScriptData.h"
 #include "tools/fuzz/FuzzCommon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

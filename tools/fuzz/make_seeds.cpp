@@ -1,18 +1,18 @@
 // Writes small valid sections as seeds for the harnesses: make_seeds <folder>.
 #include <string>
 
-#include "model/Document.h"
-#include "model/MapObjects.h"
-#include "model/Mark.h"
-#include "model/Marks.h"
-#include "model/Page.h"
-#include "model/ScriptData.h"
-#include "model/Menus.h"
-#include "model/Menu.h"
-#include "model/MenuItem.h"
-#include "model/Functions.h"
-#include "model/Function.h"
-#include "model/Forms.h"
+#include "model/file/Document.h"
+#include "model/marks/Mark.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
+#include "model/script/Forms.h"
+#include "model/script/Function.h"
+#include "model/script/Functions.h"
+#include "model/script/Menu.h"
+#include "model/script/MenuItem.h"
+#include "model/script/Menus.h"
+#include "model/script/ScriptData.h"
 #include "platform/io/File.h"
 
 namespace {

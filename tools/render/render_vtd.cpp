@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "model/Document.h"
-#include "model/Page.h"
-#include "model/Pages.h"
+#include "model/file/Document.h"
+#include "model/pages/Page.h"
+#include "model/pages/Pages.h"
 #include "platform/gdi/Raster.h"
 
 namespace {

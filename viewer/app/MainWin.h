@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "viewer/BlobEndpoint.h"
-#include "viewer/BlobStore.h"
 #include "viewer/app/TovVelmoraX.h"
+#include "viewer/blobs/store/BlobEndpoint.h"
+#include "viewer/blobs/store/BlobStore.h"
 #include "viewer/script/ScriptWindow.h"
 
 class QAction;

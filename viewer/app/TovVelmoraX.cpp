@@ -1,7 +1,7 @@
 #include "viewer/app/TovVelmoraX.h"
 
-#include "ActiveX/Guids.h"
-#include "ActiveX/TovVelmoraXInterfaces.h"
+#include "ActiveX/control/TovVelmoraXInterfaces.h"
+#include "ActiveX/server/Guids.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Runtime.h"

@@ -3,10 +3,10 @@
 #include <QColor>
 #include <QImage>
 
-#include "ActiveX/TTVRCommObjectImpl.h"
-#include "ActiveX/TTVRMapObjectImpl.h"
-#include "ActiveX/TTVRMarkImpl.h"
-#include "ActiveX/TVRCommonImpl.h"
+#include "ActiveX/objects/TTVRCommObjectImpl.h"
+#include "ActiveX/objects/TTVRMapObjectImpl.h"
+#include "ActiveX/objects/TTVRMarkImpl.h"
+#include "ActiveX/objects/TVRCommonImpl.h"
 #include "platform/db/Charset.h"
 #include "platform/gdi/Raster.h"
 #include "viewer/blobs/Bmp.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/com/DispatchTable.h"
-#include "viewer/BlobStore.h"
 #include "viewer/auto/AutoObject.h"
+#include "viewer/blobs/store/BlobStore.h"
 
 namespace velmora {
 

@@ -8,7 +8,7 @@
 // number from a script ever becomes a pointer.
 #include <cstdint>
 
-#include "viewer/BlobStore.h"
+#include "viewer/blobs/store/BlobStore.h"
 
 namespace velmora {
 

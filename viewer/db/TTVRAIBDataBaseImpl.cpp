@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "platform/db/Error.h"
-#include "viewer/BlobStore.h"
 #include "viewer/blobs/ViewerStore.h"
+#include "viewer/blobs/store/BlobStore.h"
 
 namespace velmora {
 

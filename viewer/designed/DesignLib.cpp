@@ -23,7 +23,7 @@
 #include <cctype>
 #include <limits>
 
-#include "ActiveX/TovVelmoraXEmbedding.h"
+#include "ActiveX/control/TovVelmoraXEmbedding.h"
 #include "platform/com/Runtime.h"
 #include "platform/text/Cp1251.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/com/Dispatch.h"
-#include "viewer/FormClasses.h"
-#include "viewer/FormHex.h"
+#include "viewer/designed/form/FormClasses.h"
+#include "viewer/designed/form/FormHex.h"
 
 class QPainter;
 class QWidget;

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "platform/text/Cp1251.h"
-#include "viewer/BlobEndpoint.h"
 #include "viewer/blobs/ViewerStore.h"
+#include "viewer/blobs/store/BlobEndpoint.h"
 #include "viewer/designed/WidgetFormBuilder.h"
 
 namespace forms {

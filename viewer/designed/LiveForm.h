@@ -11,7 +11,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "model/Form.h"
+#include "model/script/Form.h"
 
 class QUrl;
 class TBlobStore;

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "viewer/FormDescription.h"
 #include "viewer/designed/DesignLib.h"
+#include "viewer/designed/form/FormDescription.h"
 
 namespace forms {
 

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "model/Form.h"
-#include "model/Forms.h"
+#include "model/script/Form.h"
+#include "model/script/Forms.h"
 #include "platform/text/Cp1251.h"
 #include "viewer/designed/DesignLib.h"
 #include "viewer/designed/LateBound.h"

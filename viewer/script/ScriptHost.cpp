@@ -7,8 +7,8 @@
 #include <QMenuBar>
 #include <QWidget>
 
-#include "ActiveX/Guids.h"
-#include "model/ScriptData.h"
+#include "ActiveX/server/Guids.h"
+#include "model/script/ScriptData.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/live/LiveHandle.h"

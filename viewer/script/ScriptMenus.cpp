@@ -9,9 +9,9 @@
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
-#include "model/Menu.h"
-#include "model/Menus.h"
-#include "model/MenuItem.h"
+#include "model/script/Menu.h"
+#include "model/script/MenuItem.h"
+#include "model/script/Menus.h"
 #include "platform/gdi/Raster.h"
 #include "platform/text/Cp1251.h"
 

@@ -10,11 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "ActiveX/TMapStructure.h"
-#include "model/Menu.h"
-#include "model/MenuItem.h"
-#include "model/Menus.h"
-#include "model/ScriptData.h"
+#include "ActiveX/objects/TMapStructure.h"
+#include "model/script/Menu.h"
+#include "model/script/MenuItem.h"
+#include "model/script/Menus.h"
+#include "model/script/ScriptData.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/live/LiveHandle.h"
 #include "platform/text/Cp1251.h"

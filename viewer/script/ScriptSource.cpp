@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "model/ScriptData.h"
-#include "model/Tags.h"
+#include "model/file/Tags.h"
+#include "model/script/ScriptData.h"
 #include "platform/io/File.h"
 #include "platform/text/Cp1251.h"
 #include "platform/ui/MessageService.h"

@@ -1,0 +1,203 @@
+#pragma once
+// Automation wrappers: the base every class of the object model derives from.
+//
+// How a class is built
+// --------------------
+// 1. Interface. Declare the dual interface as an abstract class deriving from
+//    com::IDispatch, with its IID as kIID and one pure virtual per member, in
+//    the order of the type library (see TVREventsInfo.h):
+//
+//      struct ITVRPage : com::IDispatch {
+//        static constexpr com::IID kIID = guids::IID_ITVRPage;
+//        virtual com::HRESULT _initialize_(int32_t MapPage) = 0;
+//        virtual com::HRESULT get_Scale(float* Value) = 0;
+//        virtual com::HRESULT put_Scale(float Value) = 0;
+//        virtual com::HRESULT get_MapLayers(com::ComPtr<com::IDispatch>* Value) = 0;
+//      };
+//
+// 2. Class. Derive from Wrapper<Class, Interface, EngineType>; EngineType is
+//    the model class with kLiveKind and Handle() (void for a class with no
+//    engine object). Give the CLSID and the dispatch table:
+//
+//      class TVRPage final : public Wrapper<TVRPage, ITVRPage, TMapPage> {
+//       public:
+//        static constexpr com::CLSID kCLSID = guids::CLSID_TVRPage;
+//        using Wrapper::Wrapper;
+//        static const com::DispatchTable<TVRPage>& table() {
+//          static const auto t = com::DispatchTable<TVRPage>("ITVRPage", ITVRPage::kIID)
+//              .method(1, "_initialize_", &TVRPage::_initialize_, {"MapPage"})
+//              .get(2, "Scale", &TVRPage::get_Scale)
+//              .put(2, "Scale", &TVRPage::put_Scale)
+//              .get(3, "MapLayers", &TVRPage::get_MapLayers);
+//          return t;
+//        }
+//        com::HRESULT get_Scale(float* v) override {
+//          if (!v) return com::E_POINTER;
+//          *v = 0;
+//          TMapPage* page = engine();
+//          if (!page) return com::S_OK;           // gone or never bound
+//          return guard([&] { *v = page->Scale(); });
+//        }
+//        com::HRESULT get_MapLayers(com::ComPtr<com::IDispatch>* v) override {
+//          TMapPage* page = engine();
+//          return makeChild(guids::CLSID_TVRMapLayers, page ? page->Handle() : 0, v);
+//        }
+//      };
+//
+//    _initialize_ comes from the base and needs no code. The table's member
+//    functions may take the types listed in platform/com/DispatchTable.h.
+//
+// 3. Object map. In ObjectMap.cpp put `&createInstance<TVRPage>` and
+//    `&describe<TVRPage>` into the class's entry (the entry, its CLSID, ProgID
+//    and description are already there); registration and the type library
+//    pick the class up from it.
+//
+// Conventions (the same for all classes)
+// --------------------------------------
+// - Engine objects are reached only through their live handle: engine()
+//   resolves it before every use and gives null once the object is gone.
+//   Never keep the pointer across a call that can delete engine objects.
+// - _initialize_ binds once, and only to a live engine object of the
+//   wrapper's kind; anything else leaves the wrapper unbound. Always S_OK.
+// - A missing engine object (unbound, gone) or an index that finds nothing:
+//   object results are null with S_OK (makeChild does it for handle 0); value
+//   results are 0 / empty with S_OK; puts and methods change nothing, S_OK.
+//   Zero the out value first, then check engine().
+// - Work that can throw runs inside guard(): an exception becomes error
+//   information (description = its message, source = the class's ProgID,
+//   GUID = the interface's IID) and DISP_E_EXCEPTION. What the work changed
+//   before the exception stays changed. Invoke also catches as a last resort.
+// - Booleans: getters hand out the stored flag byte widened (flagOut), puts
+//   store the argument's low byte (flagIn): True put by a script reads 255.
+// - Strings: take std::string parameters (8-bit text of the code page,
+//   converted from the BSTR by the table) and hand out std::string* results
+//   (converted back); for direct interface callers use toBstr/fromBstr.
+// - Child objects: makeChild() makes a new wrapper through this library's
+//   object map and binds it; every read gives a new object, nothing is cached.
+// - Multi-value members write their [in, out] Variant& arguments by
+//   assignment; when the Variant* retval is non-null they also store a
+//   TMapStructure there (TMapStructure.h: make, addField, field).
+// - Reference counts are plain (one apartment); each object holds one module
+//   lock for its whole life (the base does it).
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <type_traits>
+
+#include "ActiveX/server/Module.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/Dispatch.h"
+#include "platform/com/DispatchTable.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/live/LiveHandle.h"
+#include "platform/text/Cp1251.h"
+
+namespace tvrx {
+
+// Type information of one interface (what GetTypeInfo hands out).
+com::ComPtr<com::ITypeInfo> makeTypeInfo(const com::InterfaceDesc& desc);
+
+// Creates an instance of clsid through this library's own object map and
+// binds it with _initialize_(handle). handle 0 (no engine object) gives a
+// null result and S_OK without creating anything; a failed creation gives
+// its failure and a null result.
+com::HRESULT makeChild(const com::CLSID& clsid, uint32_t handle, com::ComPtr<com::IDispatch>* out);
+
+// Error conversion: sets the thread's error information and answers
+// DISP_E_EXCEPTION. message is 8-bit text of the code page.
+com::HRESULT raiseError(const std::string& message, const com::CLSID& clsid, const com::IID& iid);
+
+template <class Derived, class Interface, class Engine = void>
+class Wrapper : public com::ComObject<Derived, Interface> {
+  using Base = com::ComObject<Derived, Interface>;
+
+ public:
+  explicit Wrapper(com::IUnknown* outer = nullptr) : Base(outer) {}
+
+  // IDispatch, answered from the class's table.
+  com::HRESULT GetTypeInfoCount(unsigned* count) override {
+    if (!count) return com::E_POINTER;
+    *count = 1;
+    return com::S_OK;
+  }
+  com::HRESULT GetTypeInfo(unsigned index, com::LCID, com::ITypeInfo** out) override {
+    if (!out) return com::E_POINTER;
+    *out = nullptr;
+    if (index != 0) return com::DISP_E_BADINDEX;
+    *out = makeTypeInfo(Derived::describeInterface()).detach();
+    return com::S_OK;
+  }
+  // The interface as the type library declares it; a class whose members carry
+  // flags beyond its table's (hidden members) hides this.
+  static const com::InterfaceDesc& describeInterface() { return Derived::table().desc(); }
+  com::HRESULT GetIDsOfNames(const com::IID&, const com::Bstr* names, unsigned count, com::LCID,
+                             com::DISPID* ids) override {
+    return Derived::table().idsOfNames(names, count, ids);
+  }
+  com::HRESULT Invoke(com::DISPID id, const com::IID&, com::LCID, uint16_t flags, com::DispParams* params,
+                      com::Variant* result, com::ExcepInfo* excep, unsigned* argErr) override {
+    return Derived::table().invoke(*static_cast<Derived*>(this), id, flags, params, result, excep, argErr);
+  }
+
+  // DISPID 1: binds once to a live engine object of this wrapper's kind.
+  com::HRESULT _initialize_(int32_t value) {
+    if constexpr (!std::is_void_v<Engine>) {
+      uint32_t h = static_cast<uint32_t>(value);
+      if (handle_ == 0 && h != 0 && live::resolve(h, Engine::kLiveKind) != nullptr) handle_ = h;
+    }
+    return com::S_OK;
+  }
+
+  uint32_t boundHandle() const { return handle_; }
+
+ protected:
+  // The engine object, or null when unbound or gone.
+  template <class E = Engine>
+  E* engine() const {
+    static_assert(!std::is_void_v<E>, "this wrapper has no engine object");
+    return static_cast<E*>(live::resolve(handle_, E::kLiveKind));
+  }
+
+  // Runs work that may throw. f may return an HRESULT or nothing (S_OK).
+  template <class F>
+  com::HRESULT guard(F&& f) noexcept {
+    try {
+      if constexpr (std::is_same_v<std::invoke_result_t<F>, com::HRESULT>) {
+        return f();
+      } else {
+        f();
+        return com::S_OK;
+      }
+    } catch (const std::exception& e) {
+      return raise(e.what());
+    } catch (...) {
+      return raise(std::string());
+    }
+  }
+  com::HRESULT raise(const std::string& message) { return raiseError(message, Derived::kCLSID, Interface::kIID); }
+
+  static com::VariantBool flagOut(uint8_t stored) { return com::VariantBool(static_cast<int16_t>(stored)); }
+  static uint8_t flagIn(com::VariantBool v) { return static_cast<uint8_t>(static_cast<uint16_t>(v.value) & 0xFF); }
+  static com::Bstr toBstr(const std::string& text8) { return text::Cp1251ToUtf16(text8); }
+  static std::string fromBstr(const com::Bstr& b) { return text::Utf16ToCp1251(b); }
+
+ private:
+  uint32_t handle_ = 0;
+  ModuleLock lock_;
+};
+
+// Object-map helpers for a wrapper class T.
+template <class T>
+com::HRESULT createInstance(com::IUnknown* outer, const com::IID& iid, void** out) {
+  try {
+    return com::createObject<T>(outer, iid, out);
+  } catch (...) {
+    return com::E_OUTOFMEMORY;
+  }
+}
+template <class T>
+const com::InterfaceDesc& describe() {
+  return T::table().desc();
+}
+
+}  // namespace tvrx

@@ -1,0 +1,299 @@
+#include "model/attributes/Params.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
+#include "platform/text/Numbers.h"
+
+namespace {
+
+// Texts are kept as the zero-terminated strings the file stores.
+std::string UpToZero(const std::string& s) {
+  size_t z = s.find('\0');
+  return z == std::string::npos ? s : s.substr(0, z);
+}
+
+}  // namespace
+
+// ---- TParam ----
+
+TParam::TParam(int32_t id, const std::string& name, int32_t type, const std::string& value)
+    : Id(id), Type(type), name_(UpToZero(name)) {
+  SetValue(value);
+}
+
+void TParam::SetValue(const std::string& text) {
+  std::string t = UpToZero(text);
+  if (t.empty())
+    value_.reset();
+  else
+    value_ = std::move(t);
+}
+
+int64_t TParam::WriteChunk(io::File& file, int64_t offset) const {
+  return GuardChunk([&] {
+    ChunkWriter w(file, offset, tags::Param);
+    w.I32(Id);
+    w.I32(Type);
+    w.U8(ReadOnly);
+    w.U32(static_cast<uint32_t>(name_.size() + 1));
+    w.Bytes(name_.c_str(), name_.size() + 1);
+    if (value_) {
+      w.U32(static_cast<uint32_t>(value_->size() + 1));
+      w.Bytes(value_->c_str(), value_->size() + 1);
+    } else {
+      w.U32(0);
+    }
+    return w.Finish();
+  });
+}
+
+int64_t TParam::ReadChunk(io::File& file, int64_t offset) {
+  return GuardChunk([&] {
+    ChunkReader r(file, offset);
+    if (r.HeadOk() && r.Tag() == tags::Param) {
+      Id = r.I32();
+      Type = r.I32();
+      ReadOnly = r.U8();
+      uint32_t nameCount = r.U32();
+      name_ = r.ZText(nameCount);
+      uint32_t valueSize = r.U32();
+      if (valueSize != 0) SetValue(r.ZText(valueSize));
+    }
+    return r.Finish();
+  });
+}
+
+// ---- TParams ----
+
+TParam* TParams::GetItem(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return items_[static_cast<size_t>(index)].get();
+}
+
+TParam* TParams::FindById(int32_t id) const {
+  if (id >= 0 && id < GetCount() && items_[static_cast<size_t>(id)]->Id == id) return items_[static_cast<size_t>(id)].get();
+  for (const auto& p : items_)
+    if (p->Id == id) return p.get();
+  return nullptr;
+}
+
+int TParams::Add(int32_t id, const std::string& name, int32_t type, const std::string& value) {
+  items_.push_back(std::make_unique<TParam>(id, name, type, value));
+  return GetCount() - 1;
+}
+
+int TParams::Insert(int index, int32_t id, const std::string& name, int32_t type, const std::string& value) {
+  if (index < 0 || index > GetCount()) throw std::out_of_range("list index out of bounds");
+  items_.insert(items_.begin() + index, std::make_unique<TParam>(id, name, type, value));
+  return index;
+}
+
+void TParams::Delete(int index) {
+  if (index < 0 || index >= GetCount()) return;
+  items_.erase(items_.begin() + index);
+}
+
+int64_t TParams::WriteChunk(io::File& file, int64_t offset) const {
+  return GuardChunk([&] {
+    ChunkWriter w(file, offset, tags::Params);
+    for (const auto& p : items_) w.Child(p->WriteChunk(file, w.ChildOffset()));
+    return w.Finish();
+  });
+}
+
+int64_t TParams::ReadChunk(io::File& file, int64_t offset) {
+  items_.clear();
+  return GuardChunk([&] {
+    ChunkReader r(file, offset);
+    if (r.HeadOk() && r.Tag() == tags::Params) {
+      uint64_t at = r.BodyStart();
+      while (at < r.End() && r.TakesChild(at, [](uint32_t t) { return t == tags::Param; })) {
+        items_.push_back(std::make_unique<TParam>(kPlaceholderParamId, "", 0, ""));
+        if (!r.Advance(at, items_.back()->ReadChunk(file, static_cast<int64_t>(at)))) break;
+      }
+    }
+    return r.Finish();
+  });
+}
+
+// ---- TObjectParam ----
+
+TObjectParam::Block* TObjectParam::Find(int32_t id) {
+  for (auto& b : blocks_)
+    if (b.id == id) return &b;
+  return nullptr;
+}
+
+const TObjectParam::Block* TObjectParam::Find(int32_t id) const {
+  for (const auto& b : blocks_)
+    if (b.id == id) return &b;
+  return nullptr;
+}
+
+void TObjectParam::Set(Block& b, const std::string& s) {
+  switch (b.type) {
+    case ptype::Integer:
+    case ptype::Integer2: {
+      int32_t v = 0;
+      if (s.empty() || text::StrToInt(s, v)) b.raw = static_cast<uint32_t>(v);
+      break;
+    }
+    case ptype::Float: {
+      double d = 0.0;
+      if (!s.empty() && !text::StrToFloat(s, d)) break;
+      // A value a single cannot hold keeps the old value, like any text that
+      // does not convert.
+      if (!(std::fabs(d) <= double(FLT_MAX))) break;
+      float f = static_cast<float>(d);
+      std::memcpy(&b.raw, &f, 4);
+      break;
+    }
+    case ptype::String:
+      b.text = UpToZero(s);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string TObjectParam::Get(const Block& b) {
+  switch (b.type) {
+    case ptype::Integer:
+    case ptype::Integer2:
+      return text::IntToStr(static_cast<int32_t>(b.raw));
+    case ptype::Float: {
+      float f;
+      std::memcpy(&f, &b.raw, 4);
+      return text::FloatToStr(static_cast<double>(f));
+    }
+    case ptype::String:
+      return b.text;
+    default:
+      return std::string();
+  }
+}
+
+int TObjectParam::Add(int32_t id, const std::string& text) {
+  if (!schema_) return -1;
+  const TParam* def = schema_->FindById(id);
+  if (!def || !ptype::HasValues(def->Type)) return -1;
+  // One block per id: a second block would never be read or written consistently.
+  if (Find(id)) return -1;
+  Block b{id, def->Type, 0, {}};
+  Set(b, text);
+  blocks_.push_back(std::move(b));
+  return GetCount() - 1;
+}
+
+void TObjectParam::Delete(int index) {
+  if (index < 0 || index >= GetCount()) return;
+  blocks_.erase(blocks_.begin() + index);
+}
+
+std::string TObjectParam::GetValue(int32_t id) const {
+  const Block* b = Find(id);
+  return b ? Get(*b) : std::string();
+}
+
+void TObjectParam::SetValue(int32_t id, const std::string& text) {
+  if (Block* b = Find(id)) Set(*b, text);
+}
+
+std::string TObjectParam::GetValueByName(const std::string& name) const {
+  if (!schema_) return std::string();
+  for (int i = 0; i < schema_->GetCount(); ++i) {
+    const TParam* p = schema_->GetItem(i);
+    if (p->GetName() == name) return GetValue(p->Id);
+  }
+  return std::string();
+}
+
+void TObjectParam::SetValueByName(const std::string& name, const std::string& text) {
+  if (!schema_) return;
+  for (int i = 0; i < schema_->GetCount(); ++i) {
+    const TParam* p = schema_->GetItem(i);
+    if (p->GetName() == name) {
+      SetValue(p->Id, text);
+      return;
+    }
+  }
+}
+
+std::string TObjectParam::GetName(int32_t id) const {
+  if (!Find(id) || !schema_) return std::string();
+  const TParam* p = schema_->FindById(id);
+  return p ? p->GetName() : std::string();
+}
+
+int32_t TObjectParam::GetId(int index) const {
+  if (index < 0 || index >= GetCount()) throw std::out_of_range("list index out of bounds");
+  return blocks_[static_cast<size_t>(index)].id;
+}
+
+void TObjectParam::FillMissing() {
+  if (!schema_) return;
+  // Room for a value of every attribute at once.
+  if (blocks_.capacity() < size_t(schema_->GetCount())) blocks_.reserve(size_t(schema_->GetCount()));
+  for (int i = 0; i < schema_->GetCount(); ++i) {
+    const TParam* p = schema_->GetItem(i);
+    if (ptype::HasValues(p->Type) && !Find(p->Id)) Add(p->Id, "");
+  }
+}
+
+int64_t TObjectParam::WriteChunk(io::File& file, int64_t offset) const {
+  return GuardChunk([&] {
+    ChunkWriter w(file, offset, tags::ObjectParam);
+    for (const auto& b : blocks_) {
+      uint32_t size = b.Size();
+      w.I32(b.id);
+      w.U32(size);
+      if (b.type == ptype::String)
+        w.Bytes(b.text.c_str(), size);
+      else
+        w.U32(b.raw);
+    }
+    return w.Finish();
+  });
+}
+
+int64_t TObjectParam::ReadChunk(io::File& file, int64_t offset) {
+  blocks_.clear();
+  return GuardChunk([&] {
+    ChunkReader r(file, offset);
+    if (r.HeadOk() && r.Tag() == tags::ObjectParam) {
+      while (r.Pos() < r.End()) {
+        if (r.Remaining() < 8) {
+          r.Corrupt("value block head cut short");
+          break;
+        }
+        int32_t id = r.I32();
+        uint32_t size = r.U32();
+        if (size > r.Remaining()) {
+          r.Corrupt("value block longer than its section");
+          break;
+        }
+        uint64_t next = r.Pos() + size;
+        const TParam* def = schema_ ? schema_->FindById(id) : nullptr;
+        // A block without a definition (a deleted attribute) or a second block of
+        // one id is passed over by its stored size; the values after it are kept.
+        if (def && ptype::HasValues(def->Type) && !Find(id)) {
+          if (def->Type == ptype::String) {
+            Add(id, r.ZText(size));
+          } else {
+            int idx = Add(id, "");
+            uint8_t raw[4] = {0, 0, 0, 0};
+            r.Bytes(raw, size < 4 ? size : 4);
+            if (idx >= 0) std::memcpy(&blocks_[static_cast<size_t>(idx)].raw, raw, 4);
+          }
+        }
+        r.Seek(next);
+      }
+    }
+    return r.Finish();
+  });
+}

@@ -1,0 +1,68 @@
+// The line section: fixed fields, the nodes, the saved states, the values.
+#include "model/comms/Comm.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
+
+int64_t TMapComm::WriteChunk(io::File& file, int64_t offset) const {
+  return GuardChunk([&] {
+    ChunkWriter w(file, offset, tags::CommV2);
+    w.U32(Reserved);
+    w.U32(Color);
+    w.I32(width_);
+    w.U32(caption_.Color);
+    w.U16(caption_.Node);
+    w.U8(caption_.Align);
+    w.U8(caption_.Size);
+    w.I32(mark_);
+    w.I32(fillMark_);
+    w.U32(uint32_t(nodes_.size()));
+    for (const auto& n : nodes_) w.Child(n->WriteChunk(file, w.ChildOffset()));
+    w.Child(status_->WriteChunk(file, w.ChildOffset()));
+    w.Child(values_.WriteChunk(file, w.ChildOffset()));
+    return w.Finish();
+  });
+}
+
+int64_t TMapComm::ReadChunk(io::File& file, int64_t offset) {
+  return GuardChunk([&] {
+    ChunkReader r(file, offset);
+    if (r.HeadOk() && (r.Tag() == tags::CommV1 || r.Tag() == tags::CommV2)) {
+      Reserved = r.U32();
+      Color = r.U32();
+      width_ = r.I32();
+      caption_.Color = r.U32();
+      caption_.Node = r.U16();
+      caption_.Align = r.U8();
+      caption_.Size = r.U8();
+      const int32_t mark = r.I32();
+      if (r.Tag() == tags::CommV2) fillMark_ = r.I32();
+      const uint32_t n = r.U32();
+      Clear();
+      uint64_t at = r.Pos();
+      // Each node section moves the run forward, so the count is bounded by the
+      // section whatever it says.
+      bool ok = true;
+      for (uint32_t i = 0; i < n && ok; ++i) {
+        if (at >= r.End()) {
+          r.Corrupt("fewer node sections than counted");
+          ok = false;
+          break;
+        }
+        if (!r.TakesChild(at, [](uint32_t t) { return t == tags::CommNode; })) {
+          ok = false;
+          break;
+        }
+        nodes_.push_back(std::make_unique<TMapCommNode>(0, 0, levels_, this, page_));
+        ok = r.Advance(at, nodes_.back()->ReadChunk(file, int64_t(at)));
+      }
+      status_->Clear();
+      mark_ = mark;
+      UpdateBounds();
+      // After a broken run the states and values cannot be found.
+      if (ok) ok = r.Advance(at, status_->ReadChunk(file, int64_t(at)));
+      if (ok) r.Advance(at, values_.ReadChunk(file, int64_t(at)));
+      FillMissingParams();
+    }
+    return r.Finish();
+  });
+}

@@ -1,0 +1,207 @@
+#include "model/comms/CommNode.h"
+
+#include <algorithm>
+
+#include "model/comms/CommLevels.h"
+#include "model/file/Section.h"
+#include "model/file/Tags.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
+
+namespace {
+
+// Indexes from files may sit at the ends of the range; shifting them saturates.
+int32_t Shifted(int32_t v, int32_t delta) {
+  return int32_t(std::clamp<int64_t>(int64_t(v) + delta, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+TMapCommNode::TMapCommNode(int32_t x, int32_t y, TMapCommLevels* levels, TMapComm* line, TMapPage* page)
+    : x_(x), y_(y), levels_(levels), line_(line), page_(page) {
+  if (levels_) levels_->NodeAdded(this);
+}
+
+TMapCommNode::~TMapCommNode() {
+  if (levels_)
+    for (const TMapCommLink& l : links_) levels_->LinkRemoved(l);
+  if (levels_) levels_->NodeRemoved(this);
+}
+
+void TMapCommNode::Retargeted() {
+  if (levels_) levels_->DropNamed();
+}
+
+template <class Pred>
+void TMapCommNode::RemoveLinksIf(Pred pred) {
+  std::erase_if(links_, [&](const TMapCommLink& l) {
+    if (!pred(l)) return false;
+    if (levels_) levels_->LinkRemoved(l);
+    return true;
+  });
+}
+
+void TMapCommNode::SetX(int32_t x) {
+  const int32_t old = x_;
+  x_ = x;
+  if (levels_) levels_->NodeMoved(this, old, y_);
+  UpdateBinding();
+}
+
+void TMapCommNode::SetY(int32_t y) {
+  const int32_t old = y_;
+  y_ = y;
+  if (levels_) levels_->NodeMoved(this, x_, old);
+  UpdateBinding();
+}
+
+TMapCommLink* TMapCommNode::GetLink(int index) {
+  if (index < 0 || index >= GetLinkCount()) return nullptr;
+  // The caller may write through it.
+  Retargeted();
+  return &links_[size_t(index)];
+}
+
+const TMapCommLink* TMapCommNode::GetLink(int index) const {
+  if (index < 0 || index >= GetLinkCount()) return nullptr;
+  return &links_[size_t(index)];
+}
+
+void TMapCommNode::AddLink(int32_t level, int32_t line, int32_t node, int32_t type) {
+  links_.push_back({level, line, node, type});
+  if (levels_) levels_->LinkAdded(links_.back());
+}
+
+void TMapCommNode::ClearLinks() {
+  if (levels_)
+    for (const TMapCommLink& l : links_) levels_->LinkRemoved(l);
+  links_.clear();
+}
+
+void TMapCommNode::DeleteLink(int index) {
+  if (index < 0 || index >= GetLinkCount()) return;
+  if (levels_) levels_->LinkRemoved(links_[size_t(index)]);
+  links_.erase(links_.begin() + index);
+}
+
+void TMapCommNode::RemoveLinksToLevel(int32_t level) {
+  RemoveLinksIf([&](const TMapCommLink& l) { return l.Level == level; });
+}
+
+void TMapCommNode::RemoveLinksToLine(int32_t level, int32_t line) {
+  RemoveLinksIf([&](const TMapCommLink& l) { return l.Level == level && l.Line == line; });
+}
+
+void TMapCommNode::RemoveLinksToNode(int32_t level, int32_t line, int32_t node) {
+  RemoveLinksIf([&](const TMapCommLink& l) { return l.Level == level && l.Line == line && l.Node == node; });
+}
+
+template <class Fn>
+void TMapCommNode::Retarget(TMapCommLink& l, Fn change) {
+  if (levels_) levels_->LinkRemoved(l);
+  change(l);
+  if (levels_) levels_->LinkAdded(l);
+}
+
+void TMapCommNode::ShiftLevelLinks(int32_t from, int32_t delta) {
+  for (TMapCommLink& l : links_)
+    if (l.Level >= from) Retarget(l, [&](TMapCommLink& k) { k.Level = Shifted(k.Level, delta); });
+}
+
+void TMapCommNode::ShiftLineLinks(int32_t level, int32_t from, int32_t delta) {
+  for (TMapCommLink& l : links_)
+    if (l.Level == level && l.Line >= from) Retarget(l, [&](TMapCommLink& k) { k.Line = Shifted(k.Line, delta); });
+}
+
+void TMapCommNode::ShiftNodeLinks(int32_t level, int32_t line, int32_t from, int32_t delta) {
+  for (TMapCommLink& l : links_)
+    if (l.Level == level && l.Line == line && l.Node >= from)
+      Retarget(l, [&](TMapCommLink& k) { k.Node = Shifted(k.Node, delta); });
+}
+
+void TMapCommNode::FindBoundObject() {
+  binding_ = {};
+  if (!(flags_ & commflag::Binds) || !page_) return;
+  // Topmost layer first, hidden ones too.
+  for (int i = page_->GetLayerCount() - 1; i >= 0; --i) {
+    const TMapObjects* layer = page_->GetLayer(i);
+    if (!layer) continue;
+    int hit = layer->HitTest(x_, y_);
+    if (hit >= 0) {
+      binding_ = {i, hit};
+      return;
+    }
+  }
+}
+
+void TMapCommNode::UpdateBinding() {
+  const TMapCommBinding before = binding_;
+  FindBoundObject();
+  if (!(binding_ == before)) binding_ = {};
+}
+
+TMapObject* TMapCommNode::GetBoundObject() const {
+  if (!page_ || binding_.Layer == -1 || binding_.Object == -1) return nullptr;
+  const TMapObjects* layer = page_->GetLayer(binding_.Layer);
+  return layer ? layer->GetItem(binding_.Object) : nullptr;
+}
+
+int64_t TMapCommNode::WriteChunk(io::File& file, int64_t offset) const {
+  return GuardChunk([&] {
+    ChunkWriter w(file, offset, tags::CommNode);
+    w.I32(x_);
+    w.I32(y_);
+    w.U32(FlagsWord());
+    w.I32(binding_.Layer);
+    w.I32(binding_.Object);
+    w.I32(Spare);
+    w.U32(ActiveColor);
+    w.U32(PassiveColor);
+    w.U32(uint32_t(links_.size()));
+    for (const TMapCommLink& l : links_) {
+      w.I32(l.Level);
+      w.I32(l.Line);
+      w.I32(l.Node);
+      w.I32(l.Type);
+    }
+    return w.Finish();
+  });
+}
+
+int64_t TMapCommNode::ReadChunk(io::File& file, int64_t offset) {
+  return GuardChunk([&] {
+    ChunkReader r(file, offset);
+    if (r.HeadOk() && r.Tag() == tags::CommNode) {
+      // As stored: no binding search, no check.
+      const int32_t oldX = x_, oldY = y_;
+      x_ = r.I32();
+      y_ = r.I32();
+      if (levels_) levels_->NodeMoved(this, oldX, oldY);
+      SetFlagsWord(r.U32());
+      binding_.Layer = r.I32();
+      binding_.Object = r.I32();
+      Spare = r.I32();
+      ActiveColor = r.U32();
+      PassiveColor = r.U32();
+      uint32_t n = r.U32();
+      ClearLinks();
+      // Only the records the section holds; a count beyond them is damage.
+      uint64_t fit = r.Remaining() / 16;
+      if (n > fit) {
+        r.Corrupt("link count larger than the node section");
+        n = uint32_t(fit);
+      }
+      links_.reserve(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        TMapCommLink l;
+        l.Level = r.I32();
+        l.Line = r.I32();
+        l.Node = r.I32();
+        l.Type = r.I32();
+        links_.push_back(l);
+        if (levels_) levels_->LinkAdded(l);
+      }
+    }
+    return r.Finish();
+  });
+}

@@ -1,0 +1,171 @@
+#include "model/file/Section.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+ChunkReader::ChunkReader(io::File& file, int64_t offset)
+    : file_(file), offset_(offset < 0 ? 0 : static_cast<uint64_t>(offset)), savedLimit_(file.ReadLimit()) {
+  uint64_t bound = std::min<uint64_t>(savedLimit_, file_.Size());
+  file_.Seek(offset_);
+  if (offset < 0 || offset_ > bound || bound - offset_ < 8) {
+    // Not even a head: nothing can be read, the section ends where it began.
+    end_ = offset_;
+    overrun_ = true;
+    file_.NoteCorrupt("section head outside its bounds", offset_);
+    file_.SetReadLimit(std::min(savedLimit_, offset_));
+    return;
+  }
+  uint8_t head[8];
+  file_.Read(head, 8);
+  tag_ = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+  length_ = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+  headOk_ = true;
+  // 64-bit: offset + 8 + length cannot wrap.
+  declaredEnd_ = offset_ + 8 + uint64_t(length_);
+  if (declaredEnd_ > bound) {
+    overrun_ = true;
+    file_.NoteCorrupt("section overruns its parent or the file", offset_);
+    end_ = bound;
+  } else {
+    end_ = declaredEnd_;
+  }
+  file_.SetReadLimit(end_);
+}
+
+ChunkReader::~ChunkReader() { file_.SetReadLimit(savedLimit_); }
+
+uint64_t ChunkReader::Remaining() const {
+  uint64_t p = file_.Position();
+  return p >= end_ ? 0 : end_ - p;
+}
+
+size_t ChunkReader::Bytes(void* buf, size_t n) {
+  size_t got = file_.Read(buf, n);
+  if (got < n) std::memset(static_cast<uint8_t*>(buf) + got, 0, n - got);
+  return got;
+}
+
+uint32_t ChunkReader::U32() {
+  uint8_t b[4];
+  Bytes(b, 4);
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+uint16_t ChunkReader::U16() {
+  uint8_t b[2];
+  Bytes(b, 2);
+  return uint16_t(b[0] | b[1] << 8);
+}
+
+uint8_t ChunkReader::U8() {
+  uint8_t b = 0;
+  Bytes(&b, 1);
+  return b;
+}
+
+float ChunkReader::F32() {
+  uint32_t v = U32();
+  float f;
+  std::memcpy(&f, &v, 4);
+  return f;
+}
+
+std::string ChunkReader::Text(uint64_t n) {
+  uint64_t take = std::min(n, Remaining());
+  if (take < n) Corrupt("text longer than its section");
+  std::string s(static_cast<size_t>(take), '\0');
+  if (take) file_.Read(s.data(), s.size());
+  // A count past the end moves the position there, as a plain read would.
+  if (take < n) file_.Seek(end_);
+  return s;
+}
+
+std::string ChunkReader::ZText(uint64_t n) {
+  std::string s = Text(n);
+  size_t z = s.find('\0');
+  if (z != std::string::npos) s.resize(z);
+  return s;
+}
+
+uint32_t ChunkReader::PeekU32(uint64_t at) {
+  uint64_t keep = file_.Position();
+  file_.Seek(at);
+  uint8_t b[4] = {0, 0, 0, 0};
+  file_.Read(b, 4);
+  file_.Seek(keep);
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+bool ChunkReader::Advance(uint64_t& at, int64_t next) {
+  if (next <= 0) {
+    Corrupt("nested section failed");
+    return false;
+  }
+  uint64_t n = static_cast<uint64_t>(next);
+  if (n <= at) {
+    Corrupt("nested section does not move forward");
+    return false;
+  }
+  if (n > end_) {
+    Corrupt("nested section overruns parent");
+    return false;
+  }
+  at = n;
+  return true;
+}
+
+void ChunkReader::Corrupt(const char* why) { file_.NoteCorrupt(why, file_.Position()); }
+
+int64_t ChunkReader::Finish() {
+  file_.SetReadLimit(savedLimit_);
+  file_.Seek(end_);
+  if (overrun_ || failed_) return 0;
+  return static_cast<int64_t>(end_);
+}
+
+ChunkWriter::ChunkWriter(io::File& file, int64_t offset, uint32_t tag)
+    : file_(file), offset_(offset < 0 ? 0 : static_cast<uint64_t>(offset)) {
+  file_.Seek(offset_);
+  uint8_t head[8] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(tag >> 16), uint8_t(tag >> 24), 0, 0, 0, 0};
+  file_.Write(head, 8);
+}
+
+void ChunkWriter::Bytes(const void* buf, size_t n) {
+  file_.Seek(offset_ + 8 + body_);
+  file_.Write(buf, n);
+  body_ += n;
+}
+
+void ChunkWriter::U32(uint32_t v) {
+  uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  Bytes(b, 4);
+}
+
+void ChunkWriter::U16(uint16_t v) {
+  uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+  Bytes(b, 2);
+}
+
+void ChunkWriter::U8(uint8_t v) { Bytes(&v, 1); }
+
+void ChunkWriter::F32(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  U32(u);
+}
+
+void ChunkWriter::Child(int64_t size) {
+  if (size > 0) body_ += static_cast<uint64_t>(size);
+  file_.Seek(offset_ + 8 + body_);
+}
+
+int64_t ChunkWriter::Finish() {
+  if (body_ > 0xFFFFFFFFull) throw std::length_error("section body too large");
+  uint32_t len = static_cast<uint32_t>(body_);
+  uint8_t b[4] = {uint8_t(len), uint8_t(len >> 8), uint8_t(len >> 16), uint8_t(len >> 24)};
+  file_.Seek(offset_ + 4);
+  file_.Write(b, 4);
+  file_.Seek(offset_ + 8 + body_);
+  return static_cast<int64_t>(8 + body_);
+}

@@ -1,0 +1,259 @@
+#include "model/objects/MapObject.h"
+#include "platform/base/Saturate.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "model/file/Document.h"
+#include "model/marks/Marks.h"
+#include "model/objects/MapObjects.h"
+#include "model/pages/Page.h"
+#include "platform/text/Numbers.h"
+
+namespace {
+
+// The largest bit array an object makes: 2^28 words (1 GiB).
+constexpr int64_t kMaxBitmapWords = int64_t(1) << 28;
+
+}  // namespace
+
+TMapObject::TMapObject(TMapPage* page, TParams* schema) : TMapObject(page, schema, 0, nullptr) {}
+
+TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document)
+    : kind_(kind), schema_(schema), values_(schema), page_(page) {
+  if (document) library_ = &document->ObjectLibrary();
+  if (kind_ == 3) ownMarks_ = std::make_unique<TMapMarks>();
+  ResetBitmapInfo();
+  SetColor(0xFFFFFFFF);
+}
+
+TMapObject::~TMapObject() = default;
+
+void TMapObject::ResetBitmapInfo() {
+  header_ = gdi::BITMAPINFOHEADER{};
+  header_.biWidth = Width;
+  header_.biHeight = rows_;
+  colorInfo_.bmiHeader = header_;
+  maskInfo_.bmiHeader = header_;
+  colorInfo_.bmiColors[0] = gdi::RGBQUAD{0, 0, 0, 0};
+  maskInfo_.bmiColors[0] = gdi::RGBQUAD{0, 0, 0, 0};
+  maskInfo_.bmiColors[1] = gdi::RGBQUAD{255, 255, 255, 0};
+}
+
+// ---- bitmap ----
+
+int TMapObject::SetBitmapSize(int32_t width, int32_t height) {
+  if (kind_ != 0) return 0;
+  bits_.clear();
+  bits_.shrink_to_fit();
+  int64_t wpr = (int64_t(width) + 31) / 32;
+  int64_t words = wpr * int64_t(height);
+  bool refused = width < 0 || height < 0 || words > kMaxBitmapWords;
+  if (!refused) {
+    try {
+      bits_.assign(static_cast<size_t>(words), 0u);
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
+  }
+  if (refused) {
+    Width = Height = wordsPerRow_ = rows_ = 0;
+    bits_.clear();
+    return 1;
+  }
+  rows_ = height;
+  wordsPerRow_ = static_cast<int32_t>(wpr);
+  Width = width;
+  Height = height;
+  header_.biWidth = width;
+  header_.biHeight = height;
+  colorInfo_.bmiHeader = header_;
+  maskInfo_.bmiHeader = header_;
+  return 0;
+}
+
+bool TMapObject::GetPixel(int32_t col, int32_t row) const {
+  // Padding bits past the width are never pixels.
+  if (kind_ != 0 || col < 0 || row < 0 || col >= Width || row >= Height || row >= rows_) return false;
+  if (int64_t(col) >= int64_t(wordsPerRow_) * 32) return false;
+  size_t word = size_t(rows_ - 1 - row) * size_t(wordsPerRow_) + size_t(col / 32);
+  if (word >= bits_.size()) return false;
+  // Leftmost pixel in the most significant bit of the row's first byte.
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&bits_[word]);
+  return (bytes[(col % 32) / 8] >> (7 - col % 8)) & 1;
+}
+
+void TMapObject::SetPixel(int32_t col, int32_t row, bool on) {
+  if (kind_ != 0 || col < 0 || row < 0 || col >= Width || row >= rows_) return;
+  size_t word = size_t(rows_ - 1 - row) * size_t(wordsPerRow_) + size_t(col / 32);
+  if (word >= bits_.size()) return;
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(&bits_[word]);
+  uint8_t mask = uint8_t(0x80 >> (col % 8));
+  if (on)
+    bytes[(col % 32) / 8] |= mask;
+  else
+    bytes[(col % 32) / 8] &= uint8_t(~mask);
+}
+
+gdi::Bitmap TMapObject::CreateFillBitmap(gdi::DC& dc, uint32_t colorA, uint32_t color) const {
+  if (kind_ != 0 || bits_.empty()) return gdi::Bitmap();
+  gdi::BITMAPINFO info;
+  info.bmiHeader = header_;
+  info.bmiColors[0] = gdi::RGBQUAD{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 0};
+  info.bmiColors[1] = gdi::RGBQUAD{uint8_t(colorA >> 16), uint8_t(colorA >> 8), uint8_t(colorA), 0};
+  return gdi::CreateDIBitmap(dc, info, bits_.data(), bits_.size() * 4);
+}
+
+// ---- colour word ----
+
+void TMapObject::SelectMarkFromWord(const TMapMarks* marks, uint32_t word, bool clearWhenOutside) {
+  int32_t t = int32_t(word >> 24);
+  if (t == 0xFF) t = -1;
+  if (marks && t < marks->GetCount()) {
+    CurrentMark = t;
+    if (t >= 0) {
+      int32_t w = 0, h = 0;
+      marks->GetItem(t)->GetSize(w, h);
+      Width = w;
+      Height = h;
+    }
+  } else if (clearWhenOutside) {
+    CurrentMark = -1;
+  }
+}
+
+void TMapObject::SetColor(uint32_t word) {
+  // The palette holds the complement, ready for the transparent bitmap drawing.
+  uint32_t inv = ~word;
+  colorInfo_.bmiColors[1] = gdi::RGBQUAD{uint8_t(inv >> 16), uint8_t(inv >> 8), uint8_t(inv), 0xFF};
+  if (kind_ == 2) {
+    colorInfo_.bmiColors[1].rgbReserved = uint8_t(inv >> 24);
+    TMapObjects* lib = library_;
+    TMapObject* target = lib ? lib->GetItem(MarkIndex) : nullptr;
+    if (target && target->Kind() == 3) SelectMarkFromWord(target->OwnMarks(), word, true);
+  } else if (kind_ == 3) {
+    SelectMarkFromWord(ownMarks_.get(), word, false);
+  }
+}
+
+uint32_t TMapObject::GetColor() const {
+  const gdi::RGBQUAD& q = colorInfo_.bmiColors[1];
+  uint32_t rgb = (uint32_t(uint8_t(~q.rgbRed))) | (uint32_t(uint8_t(~q.rgbGreen)) << 8) |
+                 (uint32_t(uint8_t(~q.rgbBlue)) << 16);
+  switch (kind_) {
+    case 2:
+      return rgb | (uint32_t(uint8_t(~q.rgbReserved)) << 24);
+    case 3:
+      return uint32_t(CurrentMark < 0 ? 0xFF : (CurrentMark & 0xFF)) << 24;
+    default:
+      return rgb;
+  }
+}
+
+void TMapObject::SetCaptionColor(uint32_t color) {
+  captionColor_ = gdi::RGBQUAD{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 0};
+}
+
+uint32_t TMapObject::GetCaptionColor() const { return gdi::ToColorRef(captionColor_); }
+
+// ---- edits ----
+
+void TMapObject::Clear() {
+  switch (kind_) {
+    case 0:
+      std::fill(bits_.begin(), bits_.end(), 0u);
+      break;
+    case 1:
+      points_.clear();
+      break;
+    case 2:
+      MarkIndex = -1;
+      break;
+    case 3:
+      CurrentMark = -1;
+      ownMarks_->Clear();
+      break;
+  }
+}
+
+void TMapObject::Move(int32_t dx, int32_t dy) {
+  if (kind_ == 1) {
+    for (TMapPoint& p : points_) {
+      p.x = Saturate32(int64_t(p.x) + dx);
+      p.y = Saturate32(int64_t(p.y) + dy);
+    }
+    UpdateBounds();
+  } else {
+    X = Saturate32(int64_t(X) + dx);
+    Y = Saturate32(int64_t(Y) + dy);
+  }
+}
+
+int TMapObject::AddPoint(int32_t x, int32_t y) {
+  if (kind_ != 1) return -1;
+  points_.push_back({x, y});
+  UpdateBounds();
+  return GetPointCount() - 1;
+}
+
+int TMapObject::InsertPoint(int index, int32_t x, int32_t y) {
+  if (kind_ != 1 || index < 0 || index > GetPointCount()) return -1;
+  points_.insert(points_.begin() + index, TMapPoint{x, y});
+  UpdateBounds();
+  return index;
+}
+
+void TMapObject::SetPoint(int index, int32_t x, int32_t y) {
+  if (kind_ != 1 || index < 0 || index >= GetPointCount()) return;
+  points_[size_t(index)] = {x, y};
+  UpdateBounds();
+}
+
+void TMapObject::GetPoint(int index, int32_t& x, int32_t& y) const {
+  if (kind_ != 1 || index < 0 || index >= GetPointCount()) return;
+  x = points_[size_t(index)].x;
+  y = points_[size_t(index)].y;
+}
+
+void TMapObject::UpdateBounds() {
+  if (kind_ != 1 || points_.empty()) return;
+  int32_t minX = points_[0].x, minY = points_[0].y, maxX = minX, maxY = minY;
+  for (const TMapPoint& p : points_) {
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  }
+  X = minX;
+  Y = minY;
+  Width = Saturate32(int64_t(maxX) - minX);
+  Height = Saturate32(int64_t(maxY) - minY);
+}
+
+void TMapObject::SetMarkIndex(int32_t index) {
+  MarkIndex = index;
+  if (kind_ != 2) return;
+  TMapObject* target = library_ ? library_->GetItem(index) : nullptr;
+  Width = target ? target->Width : 0;
+  Height = target ? target->Height : 0;
+}
+
+TMapMark* TMapObject::ShownMark() const {
+  const TMapMarks* marks = nullptr;
+  if (kind_ == 3) {
+    marks = ownMarks_.get();
+  } else if (kind_ == 2) {
+    TMapObject* target = library_ ? library_->GetItem(MarkIndex) : nullptr;
+    if (target && target->Kind() == 3) marks = target->OwnMarks();
+  }
+  return marks ? marks->GetItem(CurrentMark) : nullptr;
+}
+
+std::string TMapObject::GetTextID() const {
+  if (!page_) return std::string();
+  for (int l = 0; l < page_->GetLayerCount(); ++l) {
+    int i = page_->GetLayer(l)->IndexOf(this);
+    if (i >= 0) return text::IntToStr(l) + "/" + text::IntToStr(i);
+  }
+  return std::string();
+}
