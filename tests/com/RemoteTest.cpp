@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "platform/com/ErrorInfo.h"
@@ -66,10 +67,17 @@ bool processGone(int pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+// Sinks destroyed while their own Invoke still ran.
+int& sinksGoneInTheirOwnCall() {
+  static int n = 0;
+  return n;
+}
+
 // A local dispatch object: DISPID 1 runs `onCall`, whose answer is returned.
 class Sink final : public ComObject<Sink, IDispatch> {
  public:
   Sink(IUnknown* outer, std::function<Variant(int32_t)> onCall) : ComObject(outer), onCall_(std::move(onCall)) {}
+  ~Sink() override { *gone_ = true; }
   void* queryExtra(const IID& iid) { return iid == calc::DIID_TestCalcEvents ? static_cast<IDispatch*>(this) : nullptr; }
   HRESULT GetTypeInfoCount(unsigned* c) override {
     *c = 0;
@@ -82,13 +90,21 @@ class Sink final : public ComObject<Sink, IDispatch> {
     if (id != 1 || !p || p->cArgs != 1) return DISP_E_MEMBERNOTFOUND;
     int32_t i = 0;
     p->rgvarg[0].toI4(i);
-    Variant r = onCall_(i);
+    // Copies: the call may let the last reference to this sink go.
+    std::shared_ptr<bool> gone = gone_;
+    std::function<Variant(int32_t)> call = onCall_;
+    Variant r = call(i);
+    if (*gone) {
+      ++sinksGoneInTheirOwnCall();
+      return S_OK;
+    }
     if (result) *result = std::move(r);
     return S_OK;
   }
 
  private:
   std::function<Variant(int32_t)> onCall_;
+  std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
 };
 
 ComPtr<IDispatch> makeSink(std::function<Variant(int32_t)> onCall) {
@@ -282,9 +298,29 @@ TEST_F(Remote, ASinkReleasedInsideItsOwnEventEndsCleanly) {
     return Variant();
   });
   ASSERT_EQ(point->Advise(sink.get(), &cookie), S_OK);
+  const int gone = sinksGoneInTheirOwnCall();
   EXPECT_EQ(callInt(calc.get(), calc::kFire, {Variant::i4(3)}), 0);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(sink);
+  EXPECT_EQ(sinksGoneInTheirOwnCall(), gone);  // it outlived its own call
+  EXPECT_EQ(callInt(calc.get(), calc::kAdd, {Variant::i4(1), Variant::i4(2)}), 3);
+}
+
+// A server that lets its only reference to a client's object go while it
+// calls that object: the client keeps the object alive for its own call.
+TEST_F(Remote, AnObjectItsServerLetsGoInsideItsOwnCallOutlivesTheCall) {
+  ComPtr<IDispatch> calc = create();
+  ComPtr<IDispatch> sink;
+  sink = makeSink([&](int32_t) {
+    EXPECT_EQ(invoke(calc.get(), calc::kDrop, DISPATCH_METHOD, {}), S_OK);  // the server's reference goes
+    sink.reset();  // and ours
+    return Variant();
+  });
+  ASSERT_EQ(invoke(calc.get(), calc::kHold, DISPATCH_METHOD, {Variant::dispatch(sink.get())}), S_OK);
+  const int gone = sinksGoneInTheirOwnCall();
+  EXPECT_EQ(invoke(calc.get(), calc::kCallHeld, DISPATCH_METHOD, {}), S_OK);
+  EXPECT_FALSE(sink);
+  EXPECT_EQ(sinksGoneInTheirOwnCall(), gone);
   EXPECT_EQ(callInt(calc.get(), calc::kAdd, {Variant::i4(1), Variant::i4(2)}), 3);
 }
 

@@ -20,7 +20,8 @@ struct Name {
 constexpr Name kNames[] = {{u"Add", kAdd},     {u"Echo", kEcho},   {u"Concat", kConcat}, {u"CallBack", kCallBack},
                            {u"Fire", kFire},   {u"Swap", kSwap},   {u"Fail", kFail},     {u"Live", kLive},
                            {u"Hold", kHold},   {u"Held", kHeld},   {u"Drop", kDrop},     {u"Make", kMake},
-                           {u"Modal", kModal}, {u"Pid", kPid},     {u"Sinks", kSinks},   {u"Locks", kLocks}};
+                           {u"Modal", kModal}, {u"Pid", kPid},     {u"Sinks", kSinks},   {u"Locks", kLocks},
+                           {u"CallHeld", kCallHeld}};
 
 // Argument i counted from the left.
 const com::Variant& arg(const com::DispParams* p, unsigned i) { return p->rgvarg[p->cArgs - 1 - i].deref(); }
@@ -176,6 +177,12 @@ com::HRESULT TestCalc::Invoke(com::DISPID id, const com::IID&, com::LCID, uint16
     case kPid: out = Variant::i4(static_cast<int32_t>(::getpid())); break;
     case kSinks: out = Variant::i4(static_cast<int32_t>(events_.sinkCount())); break;
     case kLocks: out = Variant::i4(module().locks); break;
+    case kCallHeld: {
+      // As a server that lets its only reference go while the call runs.
+      com::IDispatch* target = held_.dispatchVal();
+      if (!target) return com::DISP_E_TYPEMISMATCH;
+      return com::invoke(target, 1, com::DISPATCH_METHOD, {Variant::i4(0)});
+    }
     default: return com::DISP_E_MEMBERNOTFOUND;
   }
   if (result) *result = std::move(out);

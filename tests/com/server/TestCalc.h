@@ -31,6 +31,7 @@ enum : com::DISPID {
   kPid = 14,       // Pid: the serving process
   kSinks = 15,     // Sinks: connected sinks
   kLocks = 16,     // Locks: the process's lock count
+  kCallHeld = 17,  // CallHeld(): calls the kept object's DISPID 1 without a reference of its own
 };
 
 // The lock count of the process: calc objects and class-factory locks.
