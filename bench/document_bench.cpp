@@ -1,7 +1,8 @@
 // The costs of a whole town document, each against a plain baseline doing the
 // same work in the same run: load, save, page draw, supply propagation, hit
-// tests per click, destroying a document, adding nodes one by one, and the
-// peak memory of loading in a fresh process. Every row prints its ratio.
+// tests per click, making the spatial indexes, destroying a document, adding
+// nodes one by one, and the peak memory of loading in a fresh process. Every
+// row prints its ratio.
 //
 //   build/normal/bench/document_bench                    all rows
 //   build/normal/bench/document_bench --benchmark_filter=Draw
@@ -18,6 +19,7 @@
 #include <QPen>
 #include <QPolygon>
 #include <QTransform>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -620,6 +622,51 @@ void BM_HitTest(benchmark::State& state) {
   benchmark::DoNotOptimize(hits);
 }
 BENCHMARK(BM_HitTest)->DenseRange(0, 2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// ---- the first question of a paint or click makes the indexes ----
+
+// Making every layer's and level's index from its boxes, against sorting the
+// same boxes by their corner.
+void BM_IndexBuild(benchmark::State& state) {
+  const int size = int(state.range(0));
+  TMapPage& page = *Document(size).Pages().GetItem(0);
+  std::vector<std::vector<TSpatialBox>> lists;
+  for (int l = 0; l < page.GetLayerCount(); ++l) {
+    lists.emplace_back();
+    for (int i = 0; i < page.GetLayer(l)->GetCount(); ++i) lists.back().push_back(page.GetLayer(l)->GetItem(i)->Box());
+  }
+  const TMapCommLevels& levels = *page.CommLevels();
+  for (int l = 0; l < levels.GetCount(); ++l) {
+    lists.emplace_back();
+    for (int j = 0; j < levels.GetItem(l)->GetCount(); ++j) lists.back().push_back(levels.GetItem(l)->GetItem(j)->Box());
+  }
+  size_t items = 0;
+  for (const auto& boxes : lists) items += boxes.size();
+  Clock::duration m{}, q{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const auto& boxes : lists) {
+      TSpatialIndex index;
+      index.Build(boxes);
+      benchmark::DoNotOptimize(index.Size());
+    }
+    const auto t1 = Clock::now();
+    for (const auto& boxes : lists) {
+      std::vector<TSpatialBox> sorted = boxes;
+      std::sort(sorted.begin(), sorted.end(), [](const TSpatialBox& a, const TSpatialBox& b) {
+        return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
+      });
+      benchmark::DoNotOptimize(sorted.data());
+    }
+    const auto t2 = Clock::now();
+    m += t1 - t0;
+    q += t2 - t1;
+  }
+  const double n = double(state.iterations());
+  SetRatio(state, "build_ms", Ms(m) / n, "sort_ms", Ms(q) / n);
+  state.counters["ns_per_item"] = Ms(m) / n * 1e6 / double(items);
+}
+BENCHMARK(BM_IndexBuild)->DenseRange(0, 2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // ---- destroying a document ----
 
