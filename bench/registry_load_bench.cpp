@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/base/AsciiCase.h"
 #include "platform/com/Registry.h"
 
 namespace {
@@ -33,7 +34,7 @@ size_t plainPass(const std::string& text) {
     pos = end + 1;
     if (!line.empty() && line[0] == '[') {
       current = line;
-      for (char& c : current) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+      for (char& c : current) c = AsciiLower(c);
       keys.emplace(current, std::string());
     } else if (!line.empty() && !current.empty()) {
       keys[current] += line;

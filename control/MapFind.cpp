@@ -18,14 +18,10 @@
 #include "model/objects/MapObject.h"
 #include "model/objects/MapObjects.h"
 #include "model/pages/Page.h"
+#include "platform/base/Saturate.h"
 #include "platform/live/LiveHandle.h"
 
 namespace {
-
-// Map units in 32 bits; a caption offset that would leave them stops at the edge.
-int Clamped(int64_t v) {
-  return int(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // The object's name, or its caption when it has no name.
 std::string ListedName(const TMapObject& obj) {
@@ -168,7 +164,8 @@ void TMapFind::FocusSelected() {
   const TMapObject* obj = live::resolve<TMapObject>(found_[size_t(row)]);
   if (!obj) return;
   if (OnFocus)
-    OnFocus(nullptr, Clamped(int64_t(obj->X) + obj->CaptionX), Clamped(int64_t(obj->Y) + obj->CaptionY));
+    // A caption offset that would leave the map's 32 bits stops at the edge.
+    OnFocus(nullptr, Saturate32(int64_t(obj->X) + obj->CaptionX), Saturate32(int64_t(obj->Y) + obj->CaptionY));
 }
 
 std::vector<TMapObject*> TMapFind::Results() const {

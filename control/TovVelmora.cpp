@@ -9,6 +9,7 @@
 #include "control/Surface.h"
 #include "model/file/Document.h"
 #include "model/pages/Pages.h"
+#include "platform/base/Saturate.h"
 
 TTovVelmora::TTovVelmora(QWidget* parent) : QWidget(parent), surface_(std::make_shared<TControlSurface>()) {
   shared_ = &shared_windows::Acquire(this);
@@ -140,8 +141,7 @@ void TTovVelmora::OnFindFocused(void*, int x, int y) {
   const TMapView view = page->View();
   const int64_t ox = int64_t(x) - view.MapUnits(width() / 2);
   const int64_t oy = int64_t(y) - view.MapUnits(height() / 2);
-  page->SetOffset(int32_t(std::clamp<int64_t>(ox, INT32_MIN, INT32_MAX)),
-                  int32_t(std::clamp<int64_t>(oy, INT32_MIN, INT32_MAX)));
+  page->SetOffset(Saturate32(ox), Saturate32(oy));
   Repaint();
 }
 

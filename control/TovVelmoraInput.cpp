@@ -15,11 +15,11 @@
 #include "model/objects/MapObject.h"
 #include "model/objects/MapObjects.h"
 #include "model/pages/Pages.h"
+#include "platform/base/Saturate.h"
 #include "platform/live/LiveHandle.h"
 
 namespace {
 
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void TTovVelmora::FormMouseMove(TShiftState shift, int x, int y) {
     const TMapView view = page->View();
     const int64_t dx = view.MapUnits(int64_t(x) - lastX_);
     const int64_t dy = view.MapUnits(int64_t(y) - lastY_);
-    page->SetOffset(Clamp32(page->OffsetX() - dx), Clamp32(page->OffsetY() - dy));
+    page->SetOffset(Saturate32(page->OffsetX() - dx), Saturate32(page->OffsetY() - dy));
     // Steps below one map unit add up until they make one.
     if (dx != 0) lastX_ = x;
     if (dy != 0) lastY_ = y;

@@ -9,6 +9,7 @@
 #include "control/TovVelmora.h"
 #include "model/file/Document.h"
 #include "model/pages/Pages.h"
+#include "platform/base/Saturate.h"
 #include "platform/net/HttpGet.h"
 #include "platform/ui/MessageService.h"
 
@@ -106,7 +107,6 @@ void TTovVelmora::PlaceViews() {
     int32_t x = 0, y = 0, w = 0, h = 0;
     page->GetContentBounds(x, y, w, h);
     // The centre of the content lands at the window's top-left corner.
-    page->SetOffset(int32_t(std::clamp<int64_t>(int64_t(x) + w / 2, INT32_MIN, INT32_MAX)),
-                    int32_t(std::clamp<int64_t>(int64_t(y) + h / 2, INT32_MIN, INT32_MAX)));
+    page->SetOffset(Saturate32(int64_t(x) + w / 2), Saturate32(int64_t(y) + h / 2));
   }
 }

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "control/TovVelmora.h"
+#include "platform/base/AsciiCase.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/text/Cp1251.h"
 
 namespace tvrx {
@@ -88,9 +90,7 @@ class Reader {
   uint32_t le(int size) {
     uint8_t b[4] = {};
     exact(b, static_cast<size_t>(size));
-    uint32_t v = 0;
-    for (int i = size - 1; i >= 0; --i) v = (v << 8) | b[i];
-    return v;
+    return static_cast<uint32_t>(LoadLE(b, static_cast<size_t>(size)));
   }
   std::string shortString() { return counted(byte()); }
   // Long counts come from the stream: the text grows only with bytes that
@@ -129,7 +129,7 @@ class Reader {
         std::string raw = counted(uint64_t{le(4)} * 2);
         std::u16string w(raw.size() / 2, u'\0');
         for (size_t i = 0; i < w.size(); ++i)
-          w[i] = static_cast<char16_t>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+          w[i] = static_cast<char16_t>(LoadLE16(raw.data() + 2 * i));
         v.text = text::Utf16ToCp1251(w);
         break;
       }
@@ -222,15 +222,7 @@ class Reader {
 };
 
 // Property names compare without regard to ASCII case, as the class library's do.
-bool sameName(const std::string& a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool sameName(const std::string& a, const char* b) { return EqualsAsciiNoCase(a, b); }
 
 [[noreturn]] void badValue(const std::string& name) {
   throw SettingsError("Invalid property value: " + name);

@@ -13,6 +13,7 @@
 #include "model/objects/MapObject.h"
 #include "model/pages/Page.h"
 #include "model/pages/Pages.h"
+#include "platform/base/Saturate.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageService.h"
 
@@ -37,10 +38,6 @@ constexpr com::IID IID_IPersist = com::Guid::fromString("0000010C-0000-0000-C000
 
 com::VariantBool flag01(bool b) { return com::VariantBool(b ? 1 : 0); }
 uint8_t lowByte(com::VariantBool v) { return static_cast<uint8_t>(static_cast<uint16_t>(v.value) & 0xFF); }
-
-int32_t saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // Holds a reference on the object for the length of a call that runs client
 // code, so a client that releases its last reference meanwhile does not pull
@@ -379,7 +376,7 @@ com::HRESULT TTovVelmoraXImpl::MoveMapTo(float Latitude, float Longitude) {
     GeoPoint p = page->GeoToMap(Latitude, Longitude);
     // Integer halves and divisions toward zero, in this order.
     int64_t w = c->width(), h = c->height();
-    page->SetOffset(saturate(p.x - ((w / 2) * 100) / s), saturate(p.y - ((h / 2) * 100) / s));
+    page->SetOffset(Saturate32(p.x - ((w / 2) * 100) / s), Saturate32(p.y - ((h / 2) * 100) / s));
     c->Paint();
   });
 }

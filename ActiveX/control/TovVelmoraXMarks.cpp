@@ -10,6 +10,7 @@
 #include "model/file/Document.h"
 #include "model/marks/Marks.h"
 #include "model/objects/MapObjects.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/io/File.h"
 #include "platform/text/Cp1251.h"
 
@@ -51,7 +52,7 @@ com::HRESULT TTovVelmoraXImpl::LoadCommMarks(std::string FileName) {
     if (!f) return;
     const std::vector<uint8_t>& b = f->Bytes();
     if (b.size() < 4) return;
-    uint32_t tag = uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+    uint32_t tag = LoadLE32(b.data());
     if (tag != kMarksV1) return;  // the version-2 tag included: nothing loads
     TMapDocument& doc = c->Document();
     int64_t next = doc.MarkLibrary().ReadChunk(*f, 0);

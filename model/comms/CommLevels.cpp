@@ -6,12 +6,10 @@
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
 #include "model/pages/EditorHook.h"
+#include "platform/base/Saturate.h"
 
 namespace {
 
-int32_t Shifted(int32_t v, int32_t delta) {
-  return int32_t(std::clamp<int64_t>(int64_t(v) + delta, INT32_MIN, INT32_MAX));
-}
 
 }  // namespace
 
@@ -107,7 +105,7 @@ void TMapCommLevels::RemapLayerBindings(int32_t oldLayer, int32_t newLayer, int3
       b.Layer = newLayer;
       if (newLayer == -1) b.Object = -1;
     } else if (b.Layer >= from && b.Layer <= to) {
-      b.Layer = Shifted(b.Layer, delta);
+      b.Layer = AddSaturated(b.Layer, delta);
     }
   });
 }
@@ -121,7 +119,7 @@ void TMapCommLevels::RemapObjectBindings(int32_t layer, int32_t oldObject, int32
       b.Object = newObject;
       if (newObject == -1) b.Layer = -1;
     } else if (b.Object >= from && b.Object <= to) {
-      b.Object = Shifted(b.Object, delta);
+      b.Object = AddSaturated(b.Object, delta);
     }
   });
 }

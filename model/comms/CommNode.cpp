@@ -7,13 +7,10 @@
 #include "model/file/Tags.h"
 #include "model/objects/MapObjects.h"
 #include "model/pages/Page.h"
+#include "platform/base/Saturate.h"
 
 namespace {
 
-// Indexes from files may sit at the ends of the range; shifting them saturates.
-int32_t Shifted(int32_t v, int32_t delta) {
-  return int32_t(std::clamp<int64_t>(int64_t(v) + delta, INT32_MIN, INT32_MAX));
-}
 
 }  // namespace
 
@@ -105,18 +102,18 @@ void TMapCommNode::Retarget(TMapCommLink& l, Fn change) {
 
 void TMapCommNode::ShiftLevelLinks(int32_t from, int32_t delta) {
   for (TMapCommLink& l : links_)
-    if (l.Level >= from) Retarget(l, [&](TMapCommLink& k) { k.Level = Shifted(k.Level, delta); });
+    if (l.Level >= from) Retarget(l, [&](TMapCommLink& k) { k.Level = AddSaturated(k.Level, delta); });
 }
 
 void TMapCommNode::ShiftLineLinks(int32_t level, int32_t from, int32_t delta) {
   for (TMapCommLink& l : links_)
-    if (l.Level == level && l.Line >= from) Retarget(l, [&](TMapCommLink& k) { k.Line = Shifted(k.Line, delta); });
+    if (l.Level == level && l.Line >= from) Retarget(l, [&](TMapCommLink& k) { k.Line = AddSaturated(k.Line, delta); });
 }
 
 void TMapCommNode::ShiftNodeLinks(int32_t level, int32_t line, int32_t from, int32_t delta) {
   for (TMapCommLink& l : links_)
     if (l.Level == level && l.Line == line && l.Node >= from)
-      Retarget(l, [&](TMapCommLink& k) { k.Node = Shifted(k.Node, delta); });
+      Retarget(l, [&](TMapCommLink& k) { k.Node = AddSaturated(k.Node, delta); });
 }
 
 void TMapCommNode::FindBoundObject() {

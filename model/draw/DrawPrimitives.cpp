@@ -1,5 +1,4 @@
 #include "model/draw/DrawPrimitives.h"
-#include "platform/base/Saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <limits>
 
 #include "model/marks/Mark.h"
+#include "platform/base/Saturate.h"
 #include "platform/gdi/DC.h"
 
 namespace {
@@ -142,7 +142,7 @@ void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMa
       for (; p < stop; p += W) mark->DrawEx(dc, RoundToInt(double(p) * 100.0 / scale), copyY, scale, mode);
       // The first position at or past the segment's end, as the full run ends.
       if (p < end) p += (end - p + W - 1) / W * W;
-      carry = int32_t(std::clamp<int64_t>(std::llabs(end - p) - W, INT32_MIN, INT32_MAX));
+      carry = Saturate32(std::llabs(end - p) - W);
     }
   }
   dc.SetWorldTransform(gdi::XFORM{});

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/draw/SpatialIndex.h"
+#include "platform/base/Saturate.h"
 #include "platform/gdi/Types.h"
 
 class TMapView {
@@ -65,12 +66,10 @@ class TMapView {
   // units (a scale of 0 counts as 100), and a window pixel as a map coordinate.
   int32_t WholePixels(int64_t mapLength) const { return gdi::ClampCoord(mapLength * whole_ / 100); }
   int64_t MapUnits(int64_t pixels) const { return pixels * 100 / (whole_ != 0 ? whole_ : 100); }
-  int32_t MapX(int64_t pixel) const { return Clamp32(MapUnits(pixel) + ox_); }
-  int32_t MapY(int64_t pixel) const { return Clamp32(MapUnits(pixel) + oy_); }
+  int32_t MapX(int64_t pixel) const { return Saturate32(MapUnits(pixel) + ox_); }
+  int32_t MapY(int64_t pixel) const { return Saturate32(MapUnits(pixel) + oy_); }
 
  private:
-  static int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
   int32_t ox_, oy_, w_, h_;
   float scale_;
   double s_;

@@ -9,6 +9,7 @@
 #include "model/objects/MapObjects.h"
 #include "model/pages/Pages.h"
 #include "model/script/ScriptData.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/io/File.h"
 #include "platform/text/Cp1251.h"
 #include "platform/ui/MessageService.h"
@@ -74,7 +75,7 @@ void Message(const char* utf8) { ui::ShowMessage(text::Utf8ToCp1251(utf8)); }
 uint32_t U32At(const io::File& f, uint64_t at) {
   const auto& b = f.Bytes();
   if (at + 4 > b.size()) return 0;
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+  return LoadLE32(b.data() + at);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/base/LittleEndian.h"
+
 ChunkReader::ChunkReader(io::File& file, int64_t offset)
     : file_(file), offset_(offset < 0 ? 0 : static_cast<uint64_t>(offset)), savedLimit_(file.ReadLimit()) {
   uint64_t bound = std::min<uint64_t>(savedLimit_, file_.Size());
@@ -18,8 +20,8 @@ ChunkReader::ChunkReader(io::File& file, int64_t offset)
   }
   uint8_t head[8];
   file_.Read(head, 8);
-  tag_ = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
-  length_ = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+  tag_ = LoadLE32(head);
+  length_ = LoadLE32(head + 4);
   headOk_ = true;
   // 64-bit: offset + 8 + length cannot wrap.
   declaredEnd_ = offset_ + 8 + uint64_t(length_);
@@ -49,13 +51,13 @@ size_t ChunkReader::Bytes(void* buf, size_t n) {
 uint32_t ChunkReader::U32() {
   uint8_t b[4];
   Bytes(b, 4);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return LoadLE32(b);
 }
 
 uint16_t ChunkReader::U16() {
   uint8_t b[2];
   Bytes(b, 2);
-  return uint16_t(b[0] | b[1] << 8);
+  return LoadLE16(b);
 }
 
 uint8_t ChunkReader::U8() {
@@ -94,7 +96,7 @@ uint32_t ChunkReader::PeekU32(uint64_t at) {
   uint8_t b[4] = {0, 0, 0, 0};
   file_.Read(b, 4);
   file_.Seek(keep);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return LoadLE32(b);
 }
 
 bool ChunkReader::Advance(uint64_t& at, int64_t next) {

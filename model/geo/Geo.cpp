@@ -50,13 +50,6 @@ std::string DMSText(const GeoDMS& a, char negative, char positive) {
 
 }  // namespace
 
-int32_t TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= kTwo31) return std::numeric_limits<int32_t>::max();
-  if (v <= -kTwo31 - 1) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
 GeoDMS ToDMS(double angle) {
   GeoDMS r;
   r.sign = angle >= 0 ? 1 : -1;

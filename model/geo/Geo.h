@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/Saturate.h"
+
 struct GeoDMS {
   int32_t sign = 1;  // +1 or -1
   int32_t degrees = 0, minutes = 0, seconds = 0;
@@ -68,6 +70,6 @@ class TGeoSphere {
 };
 
 // Conversion to a 32-bit integer truncating toward zero; saturates, NaN gives 0.
-int32_t TruncToInt(double v);
+inline int32_t TruncToInt(double v) { return Trunc32(v); }
 // Degrees, minutes and seconds of an angle; seconds truncated, never rounded.
 GeoDMS ToDMS(double angle);

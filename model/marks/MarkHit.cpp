@@ -1,5 +1,6 @@
 // Hit tests of a mark's figures in mark units; the last figure that hits wins.
 #include "model/marks/Mark.h"
+#include "platform/base/Saturate.h"
 #include "platform/gdi/Region.h"
 
 namespace {
@@ -7,8 +8,7 @@ namespace {
 using gdi::Region;
 
 Region Square(int64_t x, int64_t y) {
-  auto c = [](int64_t v) { return int(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
-  return Region::Rect(c(x - 3), c(y - 3), c(x + 3), c(y + 3));
+  return Region::Rect(Saturate32(x - 3), Saturate32(y - 3), Saturate32(x + 3), Saturate32(y + 3));
 }
 
 // Control points: 0 and 1 of every kind, 2 for kinds 4-6, 3 for kinds 4 and 6.

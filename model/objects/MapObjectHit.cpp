@@ -5,17 +5,10 @@
 #include "model/marks/Marks.h"
 #include "model/objects/MapObject.h"
 #include "model/objects/MapObjects.h"
+#include "platform/base/Saturate.h"
 #include "platform/gdi/Region.h"
 
 namespace {
-
-// Map units, not device pixels: truncated and saturated to 32 bits only.
-int32_t TruncCoord(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= double(INT32_MIN)) return INT32_MIN;
-  if (v >= double(INT32_MAX)) return INT32_MAX;
-  return int32_t(v);
-}
 
 // The union of the bands around each segment of a line; half width h.
 bool HitsLineBands(const std::vector<TMapPoint>& pts, int h, int64_t x, int64_t y) {
@@ -30,10 +23,10 @@ bool HitsLineBands(const std::vector<TMapPoint>& pts, int h, int64_t x, int64_t 
     float ex = float(h) * dy / len;
     float ey = float(h) * dx / len;
     gdi::POINT band[4] = {
-        {TruncCoord(double(p.x) + ex), TruncCoord(double(p.y) - ey)},
-        {TruncCoord(double(p.x) - ex), TruncCoord(double(p.y) + ey)},
-        {TruncCoord(double(q.x) - ex), TruncCoord(double(q.y) + ey)},
-        {TruncCoord(double(q.x) + ex), TruncCoord(double(q.y) - ey)},
+        {Trunc32(double(p.x) + ex), Trunc32(double(p.y) - ey)},
+        {Trunc32(double(p.x) - ex), Trunc32(double(p.y) + ey)},
+        {Trunc32(double(q.x) - ex), Trunc32(double(q.y) + ey)},
+        {Trunc32(double(q.x) + ex), Trunc32(double(q.y) - ey)},
     };
     if (gdi::Region::Polygon(band, 4, gdi::ALTERNATE).Contains(x, y)) return true;
   }

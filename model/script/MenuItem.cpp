@@ -5,6 +5,7 @@
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
 #include "model/script/ScriptChunk.h"
+#include "platform/base/LittleEndian.h"
 
 TMapMenuItem::TMapMenuItem(std::string caption) : Caption(std::move(caption)) {}
 
@@ -64,10 +65,7 @@ int64_t TMapMenuItem::ReadChunk(io::File& file, int64_t offset, int depth) {
       uint8_t block[TMenuIcon::kBytes];
       r.Bytes(block, sizeof block);
       auto made = std::make_unique<TMenuIcon>();
-      for (size_t i = 0; i < TMenuIcon::kWords; ++i) {
-        const uint8_t* p = block + i * 4;
-        made->colours[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-      }
+      for (size_t i = 0; i < TMenuIcon::kWords; ++i) made->colours[i] = LoadLE32(block + i * 4);
       icon = std::move(made);
     }
     uint32_t n = r.U32();

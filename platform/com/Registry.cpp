@@ -14,17 +14,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/base/AsciiCase.h"
+
 namespace com {
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 std::string normalize(std::string_view key) {
   std::string k(key);
@@ -36,13 +29,13 @@ std::string normalize(std::string_view key) {
 // Is child directly or indirectly below parent (or parent itself)?
 bool within(std::string_view child, std::string_view parent) {
   if (child.size() < parent.size()) return false;
-  if (!sameName(child.substr(0, parent.size()), parent)) return false;
+  if (!EqualsAsciiNoCase(child.substr(0, parent.size()), parent)) return false;
   return child.size() == parent.size() || child[parent.size()] == '\\';
 }
 
 std::string folded(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = lower(c);
+  for (char& c : out) c = AsciiLower(c);
   return out;
 }
 
@@ -141,7 +134,7 @@ void Registry::setValue(std::string_view key, std::string_view name, std::string
   auto it = find(k);
   if (it == keys_.end()) return;
   for (auto& v : it->values)
-    if (sameName(v.first, name)) {
+    if (EqualsAsciiNoCase(v.first, name)) {
       v.second = std::string(data);
       return;
     }
@@ -152,7 +145,7 @@ std::optional<std::string> Registry::value(std::string_view key, std::string_vie
   auto it = find(normalize(key));
   if (it == keys_.end()) return std::nullopt;
   for (const auto& v : it->values)
-    if (sameName(v.first, name)) return v.second;
+    if (EqualsAsciiNoCase(v.first, name)) return v.second;
   return std::nullopt;
 }
 

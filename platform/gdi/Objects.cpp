@@ -1,18 +1,15 @@
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 
+#include "platform/base/Saturate.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Brush.h"
 #include "platform/gdi/Pen.h"
 
 namespace gdi {
 
-std::int32_t TruncCoord(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -double(kCoordLimit)) return -kCoordLimit;
-  if (v >= double(kCoordLimit)) return kCoordLimit;
-  return std::int32_t(v);
-}
+std::int32_t TruncCoord(double v) { return std::clamp(Trunc32(v), -kCoordLimit, kCoordLimit); }
 
 Pen::Pen(int style, int width, COLORREF color)
     : style_(style), width_(width < 0 ? 0 : width), color_(color & 0xFFFFFF) {

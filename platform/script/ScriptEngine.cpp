@@ -5,6 +5,8 @@
 
 #include <duktape.h>
 
+#include "platform/base/AsciiCase.h"
+#include "platform/base/Saturate.h"
 #include "platform/script/Cesu8.h"
 #include "platform/script/JsBridge.h"
 #include "platform/script/JsRuntime.h"
@@ -21,17 +23,6 @@ constexpr const char* kJScript = "JScript";
 constexpr const char* kVBScript = "VBScript";
 constexpr const char* kChunkPrefix = "code";
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string jsToCp1251(duk_context* ctx, duk_idx_t idx) {
   duk_size_t n = 0;
   const char* s = duk_get_lstring(ctx, idx, &n);
@@ -44,13 +35,6 @@ struct ErrorFields {
   ScriptError* out;
   std::string fileName;
 };
-
-int32_t saturate(double d) {
-  if (!std::isfinite(d)) return 0;
-  if (d <= -2147483648.0) return INT32_MIN;
-  if (d >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(d);
-}
 
 duk_ret_t readError(duk_context* ctx, void* udata) {
   auto* f = static_cast<ErrorFields*>(udata);
@@ -74,13 +58,13 @@ duk_ret_t readError(duk_context* ctx, void* udata) {
     duk_pop(ctx);
   }
   duk_get_prop_string(ctx, -1, "number");
-  if (duk_is_number(ctx, -1)) e.number = saturate(duk_get_number(ctx, -1));
+  if (duk_is_number(ctx, -1)) e.number = Trunc32(duk_get_number(ctx, -1));
   duk_pop(ctx);
   duk_get_prop_string(ctx, -1, "source");
   if (duk_is_string(ctx, -1)) e.source = jsToCp1251(ctx, -1);
   duk_pop(ctx);
   duk_get_prop_string(ctx, -1, "lineNumber");
-  if (duk_is_number(ctx, -1)) e.line = saturate(duk_get_number(ctx, -1));
+  if (duk_is_number(ctx, -1)) e.line = Trunc32(duk_get_number(ctx, -1));
   duk_pop(ctx);
   duk_get_prop_string(ctx, -1, "fileName");
   if (duk_is_string(ctx, -1)) f->fileName = duk_get_string(ctx, -1);
@@ -202,7 +186,7 @@ ScriptEngine::~ScriptEngine() {
 }
 
 bool ScriptEngine::SetLanguage(const std::string& name) {
-  const char* canonical = sameName(name, kJScript) ? kJScript : sameName(name, kVBScript) ? kVBScript : nullptr;
+  const char* canonical = EqualsAsciiNoCase(name, kJScript) ? kJScript : EqualsAsciiNoCase(name, kVBScript) ? kVBScript : nullptr;
   if (!canonical) return false;
   if (impl_->language != canonical) {
     impl_->drop();

@@ -4,6 +4,7 @@
 #include "model/file/Document.h"
 #include "model/objects/MapObjects.h"
 #include "model/pages/Page.h"
+#include "platform/base/Saturate.h"
 #include "platform/gdi/DC.h"
 #include "tools/fuzz/FuzzCommon.h"
 
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMapObject* o = layer->GetItem(i);
     o->Draw(dc, 0, 0, 64, 64, 100.0f);
     int64_t cx = int64_t(o->X) + o->Width / 2, cy = int64_t(o->Y) + o->Height / 2;
-    o->HitTest(int32_t(std::clamp<int64_t>(cx, INT32_MIN, INT32_MAX)), int32_t(std::clamp<int64_t>(cy, INT32_MIN, INT32_MAX)));
+    o->HitTest(Saturate32(cx), Saturate32(cy));
     o->GetTextID();
   }
   FuzzRoundTrip([&](io::File& o) { return layer->WriteChunk(o, 0); },

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "control/MapNavigate.h"
+#include "platform/base/Saturate.h"
 #include "platform/com/Dispatch.h"
 #include "platform/text/Cp1251.h"
 #include "platform/ui/MessageService.h"
@@ -61,10 +62,7 @@ QIcon glyph(const QString& mark) {
 // The C library's atol on the box's text, kept inside 32 bits.
 int32_t scaleOfText(const QString& text) {
   const std::string s = text.toStdString();
-  long long v = std::strtoll(s.c_str(), nullptr, 10);
-  if (v > INT32_MAX) v = INT32_MAX;
-  if (v < INT32_MIN) v = INT32_MIN;
-  return static_cast<int32_t>(v);
+  return Saturate32(std::strtoll(s.c_str(), nullptr, 10));
 }
 
 int32_t intOf(const Variant& v) {

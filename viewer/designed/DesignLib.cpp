@@ -24,6 +24,7 @@
 #include <limits>
 
 #include "ActiveX/control/TovVelmoraXEmbedding.h"
+#include "platform/base/AsciiCase.h"
 #include "platform/com/Runtime.h"
 #include "platform/text/Cp1251.h"
 
@@ -33,11 +34,6 @@ namespace {
 constexpr std::array<std::string_view, kAlignCount> kAlignNames = {"None",  "Top",    "Bottom", "Left",
                                                                     "Right", "Client", "Custom"};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 QString ToQ(const std::string& cp1251) { return QString::fromStdString(text::Cp1251ToUtf8(cp1251)); }
 std::string FromQ(const QString& s) { return text::Utf8ToCp1251(s.toStdString()); }
@@ -243,7 +239,7 @@ std::string_view AlignName(int value) {
 
 int AlignIndex(std::string_view name) {
   for (int i = 0; i < kAlignCount; ++i)
-    if (EqualNoCase(kAlignNames[static_cast<size_t>(i)], name)) return i;
+    if (EqualsAsciiNoCase(kAlignNames[static_cast<size_t>(i)], name)) return i;
   return -1;
 }
 
@@ -296,7 +292,7 @@ int TTovDesignLib::IndexOfProperty(std::string_view name) const { return Propert
 
 int TTovDesignLib::IndexOfClass(std::string_view className) {
   for (int i = 0; i < kFormClassCount; ++i)
-    if (EqualNoCase(ClassName(static_cast<FormClass>(i)), className)) return i;
+    if (EqualsAsciiNoCase(ClassName(static_cast<FormClass>(i)), className)) return i;
   return -1;
 }
 
@@ -407,7 +403,7 @@ int TTovDesignLib::SetProperty(std::string_view name, const DesignValue& value) 
       if (!s || !IsValidComponentName(*s)) return 1;
       QWidget* root = FormRoot(w);
       for (QWidget* other : root->findChildren<QWidget*>()) {
-        if (other != w && Of(other) && EqualNoCase(other->objectName().toStdString(), *s)) return 1;
+        if (other != w && Of(other) && EqualsAsciiNoCase(other->objectName().toStdString(), *s)) return 1;
       }
       w->setObjectName(QString::fromStdString(*s));
       return 0;

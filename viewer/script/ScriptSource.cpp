@@ -4,6 +4,7 @@
 
 #include "model/file/Tags.h"
 #include "model/script/ScriptData.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/io/File.h"
 #include "platform/text/Cp1251.h"
 #include "platform/ui/MessageService.h"
@@ -17,7 +18,7 @@ constexpr uint32_t kMagic = 0x76746420;  // " dtv"
 bool readU32(io::File& f, uint32_t& v) {
   uint8_t b[4];
   if (f.Read(b, 4) != 4) return false;
-  v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  v = LoadLE32(b);
   return true;
 }
 

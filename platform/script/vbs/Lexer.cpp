@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "platform/base/AsciiCase.h"
+
 namespace script::vbs {
 
 std::u16string lowerAscii(std::u16string_view s) {
   std::u16string r(s);
   for (char16_t& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c - 'A' + 'a');
+    c = AsciiLower(c);
   return r;
 }
 

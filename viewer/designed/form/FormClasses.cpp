@@ -3,6 +3,8 @@
 #include <array>
 #include <span>
 
+#include "platform/base/AsciiCase.h"
+
 namespace forms {
 namespace {
 
@@ -50,17 +52,6 @@ constexpr std::array<ClassInfo, kFormClassCount> kClasses = {{
 
 const ClassInfo& Info(FormClass cls) { return kClasses[static_cast<size_t>(cls)]; }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Property names are plain ASCII, so ASCII case folding matches the model's
-// case-insensitive list.
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<FormClass> ClassFromKeyword(std::string_view keyword) {
@@ -86,10 +77,12 @@ const PropertyInfo* Property(FormClass cls, int index) {
   return nullptr;
 }
 
+// Property names are plain ASCII, so ASCII case folding matches the model's
+// case-insensitive list.
 int PropertyIndex(FormClass cls, std::string_view name) {
   const int n = PropertyCount(cls);
   for (int i = 0; i < n; ++i)
-    if (SameText(Property(cls, i)->name, name)) return i;
+    if (EqualsAsciiNoCase(Property(cls, i)->name, name)) return i;
   return -1;
 }
 

@@ -1,5 +1,7 @@
 #include "viewer/designed/form/FormHex.h"
 
+#include "platform/base/LittleEndian.h"
+
 namespace forms {
 namespace {
 
@@ -18,8 +20,7 @@ struct ByteReader {
   size_t Remaining() const { return bytes.size() - pos; }
   bool ReadU32(uint32_t& out) {
     if (Remaining() < 4) return false;
-    out = 0;
-    for (int i = 3; i >= 0; --i) out = (out << 8) | static_cast<uint8_t>(bytes[pos + static_cast<size_t>(i)]);
+    out = LoadLE32(bytes.data() + pos);
     pos += 4;
     return true;
   }
