@@ -174,8 +174,5 @@ class TMapComm {
   // The line's slot in its level's index.
   friend class TSpatialIndex;
   uint32_t indexSlot_ = TSpatialIndex::kNoSlot;
-  // Supply has passed along the whole line in the running propagation (see SupplyQueue).
-  friend class SupplyQueue;
-  bool passed_ = false;
   live::LiveHandle live_{kLiveKind, this};
 };

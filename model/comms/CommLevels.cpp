@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "model/comms/SupplyGraph.h"
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
 #include "model/pages/EditorHook.h"
@@ -28,7 +29,12 @@ TMapCommLevels::~TMapCommLevels() {
   }
 }
 
-void TMapCommLevels::Changed() const { RefreshLayersEditor(); }
+void TMapCommLevels::Changed() {
+  ShapeChanged();
+  RefreshLayersEditor();
+}
+
+void TMapCommLevels::ShapeChanged() { graph_.reset(); }
 
 int TMapCommLevels::IndexOf(const TMapComms* level) const {
   for (size_t i = 0; i < levels_.size(); ++i)
@@ -125,6 +131,7 @@ void TMapCommLevels::RemapObjectBindings(int32_t layer, int32_t oldObject, int32
 }
 
 void TMapCommLevels::DropNamed() {
+  ShapeChanged();
   namedKept_ = false;
   named_.clear();
 }
@@ -141,11 +148,13 @@ bool TMapCommLevels::LinksName(int32_t level, int32_t line, int32_t node) {
 }
 
 void TMapCommLevels::LinkAdded(const TMapCommLink& link) {
+  ShapeChanged();
   ++links_;
   if (namedKept_) ++named_[{link.Level, link.Line, link.Node}];
 }
 
 void TMapCommLevels::LinkRemoved(const TMapCommLink& link) {
+  ShapeChanged();
   --links_;
   if (!namedKept_) return;
   auto it = named_.find({link.Level, link.Line, link.Node});
@@ -172,6 +181,7 @@ const std::vector<TMapCommNode*>& TMapCommLevels::NodesAt(int32_t x, int32_t y) 
 }
 
 void TMapCommLevels::NodeAdded(TMapCommNode* node) {
+  ShapeChanged();
   if (placesKept_) places_[PlaceKey(node->X(), node->Y())].push_back(node);
 }
 
@@ -189,6 +199,7 @@ void Forget(std::unordered_map<uint64_t, std::vector<TMapCommNode*>>& places, ui
 }  // namespace
 
 void TMapCommLevels::NodeRemoved(TMapCommNode* node) {
+  ShapeChanged();
   if (placesKept_) Forget(places_, PlaceKey(node->X(), node->Y()), node);
 }
 

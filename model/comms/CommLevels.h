@@ -29,6 +29,7 @@
 namespace gdi {
 class DC;
 }
+class SupplyGraph;
 class TMapMarks;
 class TMapPage;
 class TMapView;
@@ -58,6 +59,9 @@ class TMapCommLevels {
 
   // Resets the supply of every line, then propagates from every source.
   void BuildModel();
+  // Lines, levels and nodes report every change of the network's shape here;
+  // the next propagation lays the network out again.
+  void ShapeChanged();
 
   // Node bindings after layer and object edits (call table above).
   void RemapLayerBindings(int32_t oldLayer, int32_t newLayer, int32_t from, int32_t to, int32_t delta);
@@ -108,7 +112,7 @@ class TMapCommLevels {
   uint32_t Handle() const { return live_.handle(); }
 
  private:
-  void Changed() const;
+  void Changed();
 
   std::vector<std::unique_ptr<TMapComms>> levels_;
   TMapMarks* marks_;
@@ -131,5 +135,6 @@ class TMapCommLevels {
   void DropPlaces();
   bool placesKept_ = false;
   std::unordered_map<uint64_t, std::vector<TMapCommNode*>> places_;
+  std::unique_ptr<SupplyGraph> graph_;
   live::LiveHandle live_{kLiveKind, this};
 };

@@ -43,10 +43,11 @@ struct TMapCommBinding {
   friend bool operator==(const TMapCommBinding&, const TMapCommBinding&) = default;
 };
 
-// Nodes reached by one propagation, in the order they were reached.
-class SupplyQueue;
-
 class TMapCommNode {
+  // First, beside the colours: what a propagation reads and writes of every node.
+  uint8_t flags_ = commflag::Passes | commflag::Created;
+  uint32_t upper_ = 0;
+
  public:
   static constexpr live::Kind kLiveKind = live::kinds::CommNode;
 
@@ -103,13 +104,9 @@ class TMapCommNode {
   // Null without page, when unbound, or when the binding names nothing.
   TMapObject* GetBoundObject() const;
 
-  // Supply propagation (run by TMapCommLevels::BuildModel).
-  // Hands the feeder's colours on to the target and recolours its bound object.
+  // Supply propagation (run by TMapCommLevels::BuildModel): hands the
+  // feeder's colours on to the target and recolours its bound object.
   static void PaintBoundObject(const TMapCommNode* feeder, TMapCommNode& target);
-  // Passes supply on from an active node over its links and along its line.
-  static void Spread(SupplyQueue& queue, TMapCommNode& node);
-  // From a source: everything it reaches becomes active.
-  static void Propagate(TMapCommNode& source);
 
   int64_t WriteChunk(io::File& file, int64_t offset) const;
   int64_t ReadChunk(io::File& file, int64_t offset);
@@ -126,7 +123,6 @@ class TMapCommNode {
   uint32_t PassiveColor = 0;
 
  private:
-  friend class SupplyQueue;
   // The list's count and index of links follow every change of this node's links.
   void Retargeted();
   template <class Pred>
@@ -139,11 +135,7 @@ class TMapCommNode {
   TMapCommLevels* levels_;
   TMapComm* line_;
   TMapPage* page_;
-  uint8_t flags_ = commflag::Passes | commflag::Created;
-  uint32_t upper_ = 0;
   TMapCommBinding binding_;
   std::vector<TMapCommLink> links_;
-  // Queued by the running propagation (see SupplyQueue).
-  bool queued_ = false;
   live::LiveHandle live_{kLiveKind, this};
 };

@@ -65,6 +65,7 @@ void TMapComms::Take(int index, std::unique_ptr<TMapComm> line) {
 }
 
 int TMapComms::Add() {
+  if (levels_) levels_->ShapeChanged();
   Take(GetCount(), Make());
   lines_.back()->indexHint_ = GetCount() - 1;
   return GetCount() - 1;
@@ -72,6 +73,7 @@ int TMapComms::Add() {
 
 void TMapComms::Insert(int index) {
   if (index < 0 || index > GetCount()) return;
+  if (levels_) levels_->ShapeChanged();
   const int L = LevelIndex();
   ForEveryLevel(*this, [&](TMapComms& c) { c.ShiftLineLinks(L, index, +1); });
   Take(index, Make());
@@ -85,6 +87,7 @@ void TMapComms::InsertCopy(int index, TMapComm& source, int32_t x, int32_t y) {
 
 void TMapComms::Delete(int index) {
   if (index < 0 || index >= GetCount()) return;
+  if (levels_) levels_->ShapeChanged();
   if (!destroying_) {
     const int L = LevelIndex();
     ForEveryLevel(*this, [&](TMapComms& c) { c.RemoveLinksToLine(L, index); });
