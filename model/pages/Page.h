@@ -153,6 +153,8 @@ class TMapPage {
   int32_t viewWidth_ = 0, viewHeight_ = 0;
   int32_t scale_ = 100;
   TBMP picture_;
+  // The memory bitmap of the last paint, kept for the next one of the same size.
+  gdi::Bitmap buffer_;
   TParams schema_;
   TObjectParam values_{&schema_};
   TGeoSphere sphere_;

@@ -11,7 +11,12 @@ void TMapPage::Draw() {
   if (!window) return;
   gdi::DC dc = window->GetDC();
   gdi::DC mem = dc.CreateCompatibleDC();
-  gdi::Bitmap bitmap = gdi::CreateCompatibleBitmap(dc, width_, height_);
+  // Only a solid background covers the whole bitmap; under any other the
+  // paint starts from a new one.
+  if (buffer_.isNull() || buffer_.width() != width_ || buffer_.height() != height_ ||
+      background_.lbStyle != gdi::BS_SOLID)
+    buffer_ = gdi::CreateCompatibleBitmap(dc, width_, height_);
+  gdi::Bitmap bitmap = buffer_;
   gdi::Bitmap oldBitmap = mem.SelectObject(bitmap);
   // Without a bitmap (an empty or oversized window) nothing could be shown.
   if (!bitmap.isNull()) {

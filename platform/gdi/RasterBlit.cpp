@@ -41,10 +41,6 @@ std::vector<Span> AxisSpans(std::int64_t visibleFrom, std::int64_t visibleTo, st
   return spans;
 }
 
-QRgb SourcePixel(const QImage& img, std::int64_t x, std::int64_t y) {
-  return reinterpret_cast<const QRgb*>(img.constScanLine(int(y)))[x] | 0xFF000000u;
-}
-
 }  // namespace
 
 void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* srcDevice,
@@ -92,6 +88,19 @@ void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* src
     converted = srcImage->convertToFormat(QImage::Format_RGB32);
     srcImage = &converted;
   }
+  const QPainter::CompositionMode compose =
+      rop == SRCPAINT ? QPainter::RasterOp_SourceOrDestination : QPainter::CompositionMode_Source;
+  // A copy at the same size from inside another source: whole rows at once. An
+  // opaque source only, since the pixel-wise path makes every pixel opaque.
+  const std::int64_t fx = sx + (x0 - dx), fy = sy + (y0 - dy);
+  if (from->target_ != target_ && sw == dw && sh == dh && !mirrorX && !mirrorY && srcImage->format() == QImage::Format_RGB32 && fx >= 0 &&
+      fy >= 0 && fx + (x1 - x0) <= srcImage->width() && fy + (y1 - y0) <= srcImage->height()) {
+    painter_.setCompositionMode(compose);
+    painter_.drawImage(visible.topLeft(), *srcImage, QRect(int(fx), int(fy), visible.width(), visible.height()));
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return;
+  }
+
   const int mode = s.stretchMode;
   const bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
   const bool andMode = mode == BLACKONWHITE;
@@ -102,12 +111,13 @@ void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* src
 
   // Outside the source reads as black.
   auto combineRow = [&](std::int64_t srcRow, QRgb* out) {
+    const auto* row = reinterpret_cast<const QRgb*>(srcImage->constScanLine(int(srcRow)));
     for (std::size_t c = 0; c < cols.size(); ++c) {
       const Span& sp = cols[c];
       QRgb v = andMode ? 0xFFFFFFFFu : 0xFF000000u;
       if (sp.outside && andMode) v = 0xFF000000u;
       for (std::int64_t x = sp.from; x < sp.to; ++x) {
-        const QRgb p = SourcePixel(*srcImage, x, srcRow);
+        const QRgb p = row[x] | 0xFF000000u;
         v = andMode ? (v & p) : (v | p);
       }
       if (sp.from >= sp.to && !andMode) v = 0xFF000000u;
@@ -127,8 +137,7 @@ void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* src
       for (std::size_t c = 0; c < cols.size(); ++c) out[c] = andMode ? (out[c] & line[c]) : (out[c] | line[c]);
     }
   }
-  painter_.setCompositionMode(rop == SRCPAINT ? QPainter::RasterOp_SourceOrDestination
-                                              : QPainter::CompositionMode_Source);
+  painter_.setCompositionMode(compose);
   painter_.drawImage(visible.topLeft(), result);
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

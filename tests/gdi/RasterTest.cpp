@@ -218,6 +218,43 @@ TEST(Raster, ShrinkingKeepsDarkPixels) {
   }
 }
 
+// Same-size copies from a bitmap, inside it and running past its edge (which
+// reads as black), copied or ORed, under a clip: each pixel is its source's.
+TEST(Raster, SameSizeCopiesTakeEachSourcePixelUnderTheClip) {
+  Canvas src(12, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) src.img.setPixel(x, y, qRgb(x * 20, y * 25, (x * y) % 256));
+  struct Case {
+    int dx, dy, w, h, sx, sy;
+    DWORD rop;
+  };
+  for (const Case& c : {Case{3, 2, 8, 6, 1, 1, SRCCOPY}, Case{-2, 4, 9, 7, 0, 2, SRCPAINT},
+                        Case{5, 5, 10, 10, 4, 3, SRCCOPY}, Case{0, 0, 12, 10, 0, 0, SRCPAINT}}) {
+    Canvas cv(20, 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 20; ++x) cv.img.setPixel(x, y, qRgb(7 * x, 3 * y, 40));
+    const QImage before = cv.img.copy();
+    DC mem = CreateCompatibleDC(cv.dc);
+    Bitmap bits = Bitmap::Create(12, 10);
+    *bits.image() = src.img.copy();
+    mem.SelectObject(bits);
+    const Region clip = CreateRectRgn(1, 0, 15, 13);
+    cv.dc.SelectClipRgn(&clip);
+    cv.dc.StretchBlt(c.dx, c.dy, c.w, c.h, &mem, c.sx, c.sy, c.w, c.h, c.rop);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 20; ++x) {
+        QRgb want = before.pixel(x, y);
+        const bool inside = x >= c.dx && x < c.dx + c.w && y >= c.dy && y < c.dy + c.h;
+        if (inside && x >= 1 && x < 15 && y < 13) {
+          const int u = x - c.dx + c.sx, v = y - c.dy + c.sy;
+          const QRgb from = u < 12 && v < 10 ? src.img.pixel(u, v) : qRgb(0, 0, 0);
+          want = c.rop == SRCPAINT ? (want | from) : from;
+        }
+        EXPECT_EQ(cv.img.pixel(x, y), want | 0xFF000000u) << c.dx << "," << c.dy << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(Raster, ClipStaysInDeviceUnitsUnderATransform) {
   Canvas cv(30, 30);
   const Region clip = CreateRectRgn(0, 0, 10, 10);
