@@ -19,11 +19,10 @@ TMapCommLevels::TMapCommLevels(TMapMarks* marks, TMapPage* page) : marks_(marks)
 TMapCommLevels::~TMapCommLevels() {
   DropPlaces();
   DropNamed();
-  // As Delete does, but without calling out to the layers editor: the page
-  // (or document) that owns this list is going away.
+  // From the last, without calling out to the layers editor: the page (or
+  // document) that owns this list is going away. The links into each level
+  // stay: every node that holds one goes too, and nothing reads them meanwhile.
   while (!levels_.empty()) {
-    const int last = GetCount() - 1;
-    RemoveLinksToLevel(last);
     std::unique_ptr<TMapComms> gone = std::move(levels_.back());
     levels_.pop_back();
   }
