@@ -61,6 +61,9 @@ class Server {
   void setLockHooks(std::function<void()> lock, std::function<void()> unlock);
   // Called when a client's connection ends and no other client is connected.
   void setIdleHook(std::function<void()> idle) { idle_ = std::move(idle); }
+  // Calls the idle hook too when no client has connected within ms of now
+  // (a server started for a client that died before it connected).
+  void waitForFirstClient(int ms);
   size_t connectionCount() const { return connections_.size(); }
   size_t remoteObjectCount() const;
 
@@ -73,6 +76,7 @@ class Server {
   std::function<void()> lock_, unlock_, idle_;
   std::vector<std::unique_ptr<Listener>> listeners_;
   std::vector<Connection::Ptr> connections_;
+  size_t accepted_ = 0;
   std::unique_ptr<QObject> context_;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -122,7 +123,15 @@ void Server::accept(Listener& l) {
       if (connections_.empty() && idle_) idle_();
     });
     connections_.push_back(std::move(c));
+    ++accepted_;
   }
+}
+
+void Server::waitForFirstClient(int ms) {
+  QTimer::singleShot(ms, context_.get(), [this] {
+    for (auto& l : listeners_) accept(*l);  // a client that is knocking counts
+    if (accepted_ == 0 && idle_) idle_();
+  });
 }
 
 }  // namespace com::remote

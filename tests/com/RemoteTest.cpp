@@ -451,6 +451,55 @@ TEST_F(Remote, AStartedServerKeepsNoDescriptorOfTheClient) {
   EXPECT_FALSE(processGone(pid));
 }
 
+// Started for a client that never connects (it died first): the server ends
+// after its wait for a first client; one that came keeps it serving.
+TEST_F(Remote, AnAutomationServerThatNoClientReachesEndsAfterItsWait) {
+  struct Case {
+    const char* what;
+    bool connect;
+  } cases[] = {{"no client", false}, {"a client", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl(REMOTE_TEST_SERVER, REMOTE_TEST_SERVER, "/Automation", "--first-client-ms", "300", nullptr);
+      ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    auto exited = [&](int ms) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      int status = 0;
+      while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        remote::pumpClientConnections(10);
+      }
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    auto endIt = [&] {  // a server the test failed to see end goes
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    };
+    if (!c.connect) {
+      if (!exited(10000)) {
+        ADD_FAILURE() << "the server waits for ever";
+        endIt();
+      }
+      continue;
+    }
+    ComPtr<IDispatch> calc;
+    ASSERT_TRUE(waitFor([&] { return remote::connectToClass(calc::CLSID_TestCalc) != nullptr; }));
+    calc = create();
+    ASSERT_TRUE(calc);
+    EXPECT_FALSE(exited(800));  // well past the wait
+    calc.reset();
+    if (!exited(10000)) {
+      ADD_FAILURE() << "the server did not end after its last object";
+      endIt();
+    }
+    remote::dropClientConnections();
+  }
+}
+
 TEST_F(Remote, TheSocketFolderIsClosedToOthers) {
   const std::string folder = remote::socketFolder();
   EXPECT_EQ(folder, dir_ + "/vt-com");

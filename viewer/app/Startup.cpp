@@ -157,6 +157,8 @@ int RunVelmora(int argc, char** argv) {
     });
     served->setLockHooks([] { ViewerModule().Lock(); }, [] { ViewerModule().Unlock(); });
     served->setIdleHook([] { ViewerModule().LastClientGone(); });
+    // A client that died before it connected would leave an automation start running.
+    if (module.Automation()) served->waitForFirstClient(60000);
     for (const ViewerClass& c : viewerObjectMap()) served->listen(c.clsid);
     const bool quitAfterPaint = qEnvironmentVariableIsSet("VT_QUIT_AFTER_PAINT");
     try {

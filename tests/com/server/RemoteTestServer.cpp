@@ -2,6 +2,7 @@
 // benchmark. Started with /Automation it ends when its last object goes.
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -11,8 +12,11 @@
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   bool automation = false;
-  for (int i = 1; i < argc; ++i)
+  int firstClientMs = -1;  // --first-client-ms N: end when no client came within N ms
+  for (int i = 1; i < argc; ++i) {
     if (::strcasecmp(argv[i], "/Automation") == 0 || ::strcasecmp(argv[i], "-Automation") == 0) automation = true;
+    if (std::strcmp(argv[i], "--first-client-ms") == 0 && i + 1 < argc) firstClientMs = std::atoi(argv[++i]);
+  }
   com::CoInitialize();
   int status = 0;
   {
@@ -30,6 +34,12 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
       };
     if (server.listen(calc::CLSID_TestCalc) != com::S_OK || server.listen(calc::CLSID_TestDebug) != com::S_OK) return 2;
+    if (automation) {
+      server.setIdleHook([] {
+        if (calc::module().locks == 0) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+      });
+      if (firstClientMs >= 0) server.waitForFirstClient(firstClientMs);
+    }
     status = app.exec();
     calc::module().onLastUnlock = nullptr;
   }
