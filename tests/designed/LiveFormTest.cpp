@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "platform/text/Cp1251.h"
 #include "viewer/blobs/ViewerStore.h"
 #include "viewer/blobs/store/BlobStore.h"
 #include "viewer/designed/LateBound.h"
@@ -184,6 +185,35 @@ TEST(LiveForm, HtmlLinkRaisesEventWithItsRawText) {
   EXPECT_EQ(events, std::vector<std::string>{"Page:Go('x%20y')"});
   forms::SetCode(f, "<p>new</p>");
   EXPECT_TRUE(browser->toPlainText().contains("new")) << "a shown HTML form rewrites at once";
+}
+
+// What a click hands over is the link as written (after HTML's own entities),
+// never a re-encoded URL: spaces, Cyrillic, escapes and quotes arrive as they are.
+TEST(LiveForm, HtmlLinksArriveAsWritten) {
+  struct Case {
+    const char* href;  // UTF-8, as written in the page
+    const char* text;  // UTF-8, the event text
+  } cases[] = {
+      {"about:blankGo('a  b')", "Go('a  b')"},
+      {"about:blankGo('улица 5')", "Go('улица 5')"},
+      {"about:blankGo('%2541', '%20')", "Go('%2541', '%20')"},
+      {"about:blankGo(&quot;x&quot;, 1 &amp; 2)", "Go(\"x\", 1 & 2)"},
+      {"about:blankGo('a#b?c=d')", "Go('a#b?c=d')"},
+  };
+  for (const auto& c : cases) {
+    TMapForm f("Page", form_type::Html);
+    f.Code = text::Utf8ToCp1251(std::string("<a href=\"") + c.href + "\">go</a>");
+    std::vector<std::string> events;
+    f.OnFormEvent = [&](void*, const std::string&, const std::string& t) { events.push_back(text::Cp1251ToUtf8(t)); };
+    forms::SetBounds(f, 0, 0, 300, 200, QSize(1024, 768));
+    forms::Show(f, 4);
+    auto* browser = LiveWindowOf(f)->window()->findChild<QTextBrowser*>();
+    ASSERT_TRUE(browser);
+    QTextCursor inside(browser->document());
+    inside.setPosition(1);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(inside).center());
+    EXPECT_EQ(events, std::vector<std::string>{c.text}) << c.href;
+  }
 }
 
 TEST(LiveForm, HtmlLinkEventMayDestroyItsDefinition) {
