@@ -1,8 +1,10 @@
 // Live windows of form definitions: bounds, show modes, controls and events.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -308,6 +310,38 @@ TEST(LiveForm, HtmlFormShowsPicturesOfTheBlobStore) {
   s.store.Clear();
   forms::SetCode(f, f.Code);
   EXPECT_EQ(RedPixels(browser->viewport()), 0);
+}
+
+// Local files a page names are read when they are regular files; a device or
+// a FIFO gives nothing at once (reading one would hang, or fill memory).
+TEST(LiveForm, HtmlFormReadsOnlyRegularLocalFiles) {
+  QTemporaryDir dir;
+  QImage red(6, 6, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  const QString png = dir.filePath(QStringLiteral("red.png"));
+  ASSERT_TRUE(red.save(png, "PNG"));
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  struct Case {
+    QString src;
+    int redPixels;
+  } cases[] = {
+      {png, 36},
+      {QUrl::fromLocalFile(png).toString(), 36},
+      {QStringLiteral("/dev/null"), 0},  // a device
+      {fifo, 0},
+      {dir.path(), 0},  // a folder
+      {QStringLiteral("http://127.0.0.2/red.png"), 0},  // nothing from the network
+  };
+  for (const auto& c : cases) {
+    TMapForm f("Page", form_type::Html);
+    f.Code = "<p>x</p><img src=\"" + c.src.toStdString() + "\">";
+    forms::SetBounds(f, 0, 0, 300, 200, QSize(1024, 768));
+    forms::Show(f, 4);
+    auto* browser = LiveWindowOf(f)->window()->findChild<QTextBrowser*>();
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(RedPixels(browser->viewport()), c.redPixels) << c.src.toStdString();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "platform/text/Cp1251.h"
+#include "viewer/blobs/FileBytes.h"
 #include "viewer/blobs/ViewerStore.h"
 #include "viewer/blobs/store/BlobEndpoint.h"
 #include "viewer/designed/WidgetFormBuilder.h"
@@ -76,16 +78,31 @@ class Browser final : public QTextBrowser {
   }
 
   // Pictures of the viewer's own blob store come from the store itself, not
-  // over the loopback endpoint.
+  // over the loopback endpoint. Local files are read when they are regular
+  // files, bounded and without blocking: a page naming a device or a FIFO must
+  // not hang the viewer or fill its memory. Nothing is fetched from elsewhere.
   QVariant loadResource(int type, const QUrl& url) override {
+    std::optional<QByteArray> bytes;
     if (IsBlobUrl(url)) {
-      const TBlobStore* store = velmora::ViewerBlobStore();
-      std::optional<QByteArray> bytes = store ? BlobUrlBytes(*store, url) : std::nullopt;
-      if (!bytes) return {};
-      if (type == QTextDocument::ImageResource) return QImage::fromData(*bytes);
-      return *bytes;
+      if (const TBlobStore* store = velmora::ViewerBlobStore()) bytes = BlobUrlBytes(*store, url);
+    } else if (url.scheme().isEmpty() || url.isLocalFile()) {
+      const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+      if (auto file = velmora::ReadBlobFile(QFile::encodeName(path).toStdString()))
+        bytes = QByteArray(file->data(), static_cast<qsizetype>(file->size()));
+    } else if (url.scheme() == QLatin1String("qrc") || url.scheme() == QLatin1String("data")) {
+      return QTextBrowser::loadResource(type, url);  // read in memory
     }
-    return QTextBrowser::loadResource(type, url);
+    if (type == QTextDocument::ImageResource) {
+      QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+      // A refused picture is an empty one: on a null one the document would
+      // read the file by its name itself.
+      if (image.isNull()) {
+        image = QImage(1, 1, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+      }
+      return image;
+    }
+    return bytes.value_or(QByteArray());
   }
 
  private:
