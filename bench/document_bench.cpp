@@ -161,6 +161,19 @@ int ChildMain(const std::string& what, const std::string& path) {
     std::fflush(stdout);
     _exit(0);  // the peak is the load's; leaving skips the destruction
   }
+  // For profiling one part at a time: ten saves, or one destruction, of the file.
+  if (what == "save" || what == "destroy") {
+    auto doc = std::make_unique<TMapDocument>();
+    doc->LoadFromFile(path);
+    const auto t1 = Clock::now();
+    if (what == "save")
+      for (int i = 0; i < 10; ++i) doc->SaveToFile(path + ".saved");
+    else
+      doc.reset();
+    std::printf("%f\n", Ms(Clock::now() - t1));
+    std::remove((path + ".saved").c_str());
+    return 0;
+  }
   if (what == "read") {
     std::vector<char> bytes = ReadBytes(path);
     benchmark::DoNotOptimize(bytes.data());
@@ -744,7 +757,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   // VT_BENCH_KEEP=1 keeps the generated files for profiling a fresh load:
-  //   perf record document_bench --child load <file>
+  //   perf record document_bench --child load|save|destroy <file>
   if (!qEnvironmentVariableIsSet("VT_BENCH_KEEP")) RemoveFiles();
   return 0;
 }

@@ -48,6 +48,9 @@ void TMapDocument::SetView(std::weak_ptr<TPageWindow> window, int32_t top, int32
 int TMapDocument::SaveToFile(const std::string& fileName) const {
   io::File f;
   try {
+    // Room for a file the size of the last one read or written, so the sections
+    // go straight into one buffer.
+    f.Reserve(size_t(sizeHint_));
     uint8_t head[12] = {0x20, 0x64, 0x74, 0x76, uint8_t(kDocumentVersion), 0, 0, 0, 0, 0, 0, 0};
     f.Write(head, sizeof head);
   } catch (...) {
@@ -65,6 +68,7 @@ int TMapDocument::SaveToFile(const std::string& fileName) const {
   at += scriptData_->WriteChunk(f, at);
   // Anything a failed writer left past the last section is not part of the file.
   if (uint64_t(at) < f.Size()) f.Bytes().resize(size_t(at));
+  sizeHint_ = f.Size();
   return io::SaveAtomic(fileName, f.Bytes()) ? 0 : 1;
 }
 
@@ -100,6 +104,7 @@ int TMapDocument::Load(io::File& f) {
     return UnsupportedVersion;
   }
 
+  sizeHint_ = f.Size();
   while (pages_->GetCount() > 0) pages_->Delete(pages_->GetCount() - 1);
   while (commLibrary_->GetCount() > 0) commLibrary_->Delete(commLibrary_->GetCount() - 1);
   while (markLibrary_->GetCount() > 0) markLibrary_->Delete(markLibrary_->GetCount() - 1);

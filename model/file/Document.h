@@ -72,5 +72,7 @@ class TMapDocument {
   TParams schema_;
   TObjectParam values_{&schema_};
   std::unique_ptr<TMapScriptData> scriptData_;
+  // Bytes of the file last read or written: the room a save reserves.
+  mutable uint64_t sizeHint_ = 0;
   live::LiveHandle live_{kLiveKind, this};
 };

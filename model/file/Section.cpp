@@ -42,37 +42,6 @@ uint64_t ChunkReader::Remaining() const {
   return p >= end_ ? 0 : end_ - p;
 }
 
-size_t ChunkReader::Bytes(void* buf, size_t n) {
-  size_t got = file_.Read(buf, n);
-  if (got < n) std::memset(static_cast<uint8_t*>(buf) + got, 0, n - got);
-  return got;
-}
-
-uint32_t ChunkReader::U32() {
-  uint8_t b[4];
-  Bytes(b, 4);
-  return LoadLE32(b);
-}
-
-uint16_t ChunkReader::U16() {
-  uint8_t b[2];
-  Bytes(b, 2);
-  return LoadLE16(b);
-}
-
-uint8_t ChunkReader::U8() {
-  uint8_t b = 0;
-  Bytes(&b, 1);
-  return b;
-}
-
-float ChunkReader::F32() {
-  uint32_t v = U32();
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-
 std::string ChunkReader::Text(uint64_t n) {
   uint64_t take = std::min(n, Remaining());
   if (take < n) Corrupt("text longer than its section");
@@ -127,47 +96,46 @@ int64_t ChunkReader::Finish() {
 }
 
 ChunkWriter::ChunkWriter(io::File& file, int64_t offset, uint32_t tag)
-    : file_(file), offset_(offset < 0 ? 0 : static_cast<uint64_t>(offset)) {
-  file_.Seek(offset_);
-  uint8_t head[8] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(tag >> 16), uint8_t(tag >> 24), 0, 0, 0, 0};
-  file_.Write(head, 8);
+    : file_(file), offset_(offset < 0 ? 0 : static_cast<uint64_t>(offset)), at_(offset_) {
+  const uint8_t head[8] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(tag >> 16), uint8_t(tag >> 24), 0, 0, 0, 0};
+  std::memcpy(pending_, head, 8);
+  fill_ = 8;
 }
 
-void ChunkWriter::Bytes(const void* buf, size_t n) {
-  file_.Seek(offset_ + 8 + body_);
+void ChunkWriter::Flush() {
+  file_.Seek(at_);
+  if (fill_) file_.Write(pending_, fill_);
+  at_ += fill_;
+  fill_ = 0;
+}
+
+void ChunkWriter::LongBytes(const void* buf, size_t n) {
+  Flush();
   file_.Write(buf, n);
+  at_ += n;
   body_ += n;
 }
 
-void ChunkWriter::U32(uint32_t v) {
-  uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  Bytes(b, 4);
-}
-
-void ChunkWriter::U16(uint16_t v) {
-  uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-  Bytes(b, 2);
-}
-
-void ChunkWriter::U8(uint8_t v) { Bytes(&v, 1); }
-
-void ChunkWriter::F32(float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, 4);
-  U32(u);
-}
-
 void ChunkWriter::Child(int64_t size) {
+  Flush();
   if (size > 0) body_ += static_cast<uint64_t>(size);
-  file_.Seek(offset_ + 8 + body_);
+  at_ = offset_ + 8 + body_;
+  file_.Seek(at_);
 }
 
 int64_t ChunkWriter::Finish() {
   if (body_ > 0xFFFFFFFFull) throw std::length_error("section body too large");
-  uint32_t len = static_cast<uint32_t>(body_);
-  uint8_t b[4] = {uint8_t(len), uint8_t(len >> 8), uint8_t(len >> 16), uint8_t(len >> 24)};
-  file_.Seek(offset_ + 4);
-  file_.Write(b, 4);
+  const uint32_t len = static_cast<uint32_t>(body_);
+  const uint8_t b[4] = {uint8_t(len), uint8_t(len >> 8), uint8_t(len >> 16), uint8_t(len >> 24)};
+  if (at_ == offset_ && fill_ >= 8) {
+    // The head has not gone out yet: the length goes with it.
+    std::memcpy(pending_ + 4, b, 4);
+    Flush();
+  } else {
+    Flush();
+    file_.Seek(offset_ + 4);
+    file_.Write(b, 4);
+  }
   file_.Seek(offset_ + 8 + body_);
   return static_cast<int64_t>(8 + body_);
 }

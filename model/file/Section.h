@@ -8,8 +8,10 @@
 // section or the end of the file, and every missing byte of a fixed field reads
 // as zero.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "platform/base/LittleEndian.h"
 #include "platform/io/File.h"
 
 class ChunkReader {
@@ -36,13 +38,34 @@ class ChunkReader {
   uint64_t Remaining() const;
 
   // Fixed fields at the current position; missing bytes read as zero.
-  uint32_t U32();
+  uint32_t U32() {
+    uint8_t b[4];
+    Bytes(b, 4);
+    return LoadLE32(b);
+  }
   int32_t I32() { return static_cast<int32_t>(U32()); }
-  uint16_t U16();
-  uint8_t U8();
-  float F32();
+  uint16_t U16() {
+    uint8_t b[2];
+    Bytes(b, 2);
+    return LoadLE16(b);
+  }
+  uint8_t U8() {
+    uint8_t b = 0;
+    Bytes(&b, 1);
+    return b;
+  }
+  float F32() {
+    const uint32_t v = U32();
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+  }
   // Reads up to n bytes, zero-filling what is missing; returns the count read.
-  size_t Bytes(void* buf, size_t n);
+  size_t Bytes(void* buf, size_t n) {
+    const size_t got = file_.Read(buf, n);
+    if (got < n) std::memset(static_cast<uint8_t*>(buf) + got, 0, n - got);
+    return got;
+  }
   // n bytes of text as stored, never more than remain in the section.
   std::string Text(uint64_t n);
   // A terminated text: the bytes before the first zero among the n stored ones.
@@ -99,18 +122,41 @@ class ChunkReader {
 
 class ChunkWriter {
  public:
-  // Seeks to the offset and writes the tag and a placeholder length.
+  // Starts a section at the offset: the tag and a placeholder length. Fields
+  // gather in a small buffer that goes to the file in one write before a
+  // nested section and at the end, so the file sees few writes per section.
   ChunkWriter(io::File& file, int64_t offset, uint32_t tag);
 
-  void U32(uint32_t v);
+  void U32(uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    Bytes(b, 4);
+  }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-  void U16(uint16_t v);
-  void U8(uint8_t v);
-  void F32(float v);
-  void Bytes(const void* buf, size_t n);
+  void U16(uint16_t v) {
+    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    Bytes(b, 2);
+  }
+  void U8(uint8_t v) { Bytes(&v, 1); }
+  void F32(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    U32(u);
+  }
+  void Bytes(const void* buf, size_t n) {
+    if (n <= sizeof pending_ && fill_ <= sizeof pending_ - n) {
+      std::memcpy(pending_ + fill_, buf, n);
+      fill_ += n;
+      body_ += n;
+      return;
+    }
+    LongBytes(buf, n);
+  }
 
-  // Offset at which the next nested section goes.
-  int64_t ChildOffset() const { return static_cast<int64_t>(offset_ + 8 + body_); }
+  // Offset at which the next nested section goes (what is gathered goes first).
+  int64_t ChildOffset() {
+    Flush();
+    return static_cast<int64_t>(offset_ + 8 + body_);
+  }
   // Counts a nested section of `size` bytes and moves past it.
   void Child(int64_t size);
 
@@ -121,9 +167,16 @@ class ChunkWriter {
   io::File& File() { return file_; }
 
  private:
+  void Flush();
+  void LongBytes(const void* buf, size_t n);
+
   io::File& file_;
   uint64_t offset_;
   uint64_t body_ = 0;
+  // Bytes gathered for the file position `at_`.
+  uint64_t at_;
+  size_t fill_ = 0;
+  uint8_t pending_[240];
 };
 
 // Runs a reader or writer body, turning every exception into the result 0.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,21 +45,46 @@ std::optional<File> File::OpenRead(const std::string& path) {
   return File(std::move(bytes));
 }
 
-size_t File::Read(void* buf, size_t n) {
-  uint64_t end = std::min<uint64_t>(limit_, data_.size());
+size_t File::ReadPart(void* buf, size_t n) {
+  const uint64_t end = std::min<uint64_t>(limit_, data_.size());
   if (pos_ >= end || n == 0) return 0;
-  size_t take = static_cast<size_t>(std::min<uint64_t>(n, end - pos_));
+  const size_t take = static_cast<size_t>(std::min<uint64_t>(n, end - pos_));
   std::memcpy(buf, data_.data() + pos_, take);
   pos_ += take;
   return take;
 }
 
-void File::Write(const void* buf, size_t n) {
+namespace {
+
+// A large buffer is filled once from start to end: in huge pages it costs a
+// few hundred page faults instead of one per 4 KiB.
+void PreferHugePages(void* p, size_t n) {
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  if (n < 4 * kHuge) return;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(kHuge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void File::Reserve(size_t n) {
+  if (n <= data_.capacity()) return;
+  data_.reserve(n);
+  PreferHugePages(data_.data(), data_.capacity());
+}
+
+void File::WriteAt(const void* buf, size_t n) {
   if (n == 0) return;
   if (pos_ > data_.max_size() - n) throw std::length_error("file too large");
-  uint64_t end = pos_ + n;
-  if (end > data_.size()) data_.resize(static_cast<size_t>(end));
-  std::memcpy(data_.data() + pos_, buf, n);
+  const uint64_t end = pos_ + n;
+  // Grows by doubling, so a file written field by field is moved a few times only.
+  if (end > data_.capacity()) Reserve(std::max<size_t>(size_t(end), data_.capacity() * 2));
+  if (pos_ > data_.size()) data_.resize(size_t(pos_));
+  const uint8_t* p = static_cast<const uint8_t*>(buf);
+  const size_t inside = size_t(std::min<uint64_t>(n, data_.size() - pos_));
+  std::memcpy(data_.data() + pos_, p, inside);
+  data_.insert(data_.end(), p + inside, p + n);
   pos_ = end;
 }
 

@@ -4,6 +4,7 @@
 // bytes present and every write is checked in one place (SaveAtomic).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,11 +32,31 @@ class File {
 
   // Reads up to n bytes at the position, never past the read limit or the end;
   // returns the count transferred and advances by it. Raises nothing.
-  size_t Read(void* buf, size_t n);
+  size_t Read(void* buf, size_t n) {
+    // Inline for the fixed fields, which nearly always lie wholly inside.
+    const uint64_t end = limit_ < data_.size() ? limit_ : data_.size();
+    if (pos_ < end && end - pos_ >= n) {
+      std::memcpy(buf, data_.data() + pos_, n);
+      pos_ += n;
+      return n;
+    }
+    return ReadPart(buf, n);
+  }
 
   // Writes n bytes at the position and advances; throws std::bad_alloc (or
   // std::length_error) when memory runs out, which section writers turn into 0.
-  void Write(const void* buf, size_t n);
+  void Write(const void* buf, size_t n) {
+    // Appending within the room reserved is the usual case of a save.
+    if (pos_ == data_.size() && data_.capacity() - data_.size() >= n) {
+      const uint8_t* p = static_cast<const uint8_t*>(buf);
+      data_.insert(data_.end(), p, p + n);
+      pos_ += n;
+      return;
+    }
+    WriteAt(buf, n);
+  }
+  // Room for a file of n bytes, so writing it never moves the bytes again.
+  void Reserve(size_t n);
 
   // Reads never go past this absolute offset. Section readers narrow it to
   // their own end while they read their body, so nested readers stay inside.
@@ -55,6 +76,9 @@ class File {
   std::vector<uint8_t>& Bytes() { return data_; }
 
  private:
+  size_t ReadPart(void* buf, size_t n);
+  void WriteAt(const void* buf, size_t n);
+
   std::vector<uint8_t> data_;
   uint64_t pos_ = 0;
   uint64_t limit_ = UINT64_MAX;
