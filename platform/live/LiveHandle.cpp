@@ -31,7 +31,6 @@ struct Page {
 struct Table {
   std::mutex lock;
   std::vector<std::unique_ptr<Page>> pages;
-  size_t count = 0;
   uint32_t next = 1;
 
   Entry* find(uint32_t handle) {
@@ -47,37 +46,48 @@ Table& table() {
   return *t;
 }
 
+// Objects alive, with or without a handle.
+std::atomic<size_t> gObjects{0};
+
 }  // namespace
 
-LiveHandle::LiveHandle(Kind kind, void* object) : kind_(kind) {
+LiveHandle::LiveHandle(Kind kind, void* object) : kind_(kind), object_(object) {
+  gObjects.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t LiveHandle::Make() const {
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
-  handle_ = t.next;
-  // 0 means "no object"; after 2^32 - 1 objects the counter would wrap and reuse,
-  // so it sticks at the last value and new objects share no live handle.
-  if (t.next == 0xFFFFFFFFu) {
-    handle_ = 0;
-    return;
+  // Another thread may have asked first.
+  const uint32_t made = handle_.load(std::memory_order_relaxed);
+  if (made != kUnmade) return made;
+  // 0 means "no object"; after 2^32 - 2 handles the counter would wrap and reuse,
+  // so it sticks at the last value and later objects share no live handle.
+  if (t.next == kUnmade) {
+    handle_.store(0, std::memory_order_release);
+    return 0;
   }
-  ++t.next;
-  const size_t p = handle_ >> kPageBits;
+  const uint32_t h = t.next++;
+  const size_t p = h >> kPageBits;
   if (p >= t.pages.size()) t.pages.resize(p + 1);
   if (!t.pages[p]) t.pages[p] = std::make_unique<Page>();
   Page& page = *t.pages[p];
-  page.entries[handle_ & (kPageSize - 1)] = Entry{object, kind};
+  page.entries[h & (kPageSize - 1)] = Entry{object_, kind_};
   ++page.live;
-  ++t.count;
+  handle_.store(h, std::memory_order_release);
+  return h;
 }
 
 LiveHandle::~LiveHandle() {
-  if (handle_ == 0) return;
+  gObjects.fetch_sub(1, std::memory_order_relaxed);
+  const uint32_t h = handle_.load(std::memory_order_acquire);
+  if (h == kUnmade || h == 0) return;
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
-  const size_t p = handle_ >> kPageBits;
+  const size_t p = h >> kPageBits;
   Page& page = *t.pages[p];
-  page.entries[handle_ & (kPageSize - 1)] = Entry{};
+  page.entries[h & (kPageSize - 1)] = Entry{};
   --page.live;
-  --t.count;
   ++page.released;
   // Handle 0 is never made, so the first page has one entry less to see go.
   const uint32_t onPage = p == 0 ? kPageSize - 1 : kPageSize;
@@ -100,10 +110,6 @@ Kind kindOf(uint32_t handle) {
   return e ? e->kind : kinds::None;
 }
 
-size_t liveCount() {
-  Table& t = table();
-  std::lock_guard<std::mutex> g(t.lock);
-  return t.count;
-}
+size_t liveCount() { return gObjects.load(std::memory_order_relaxed); }
 
 }  // namespace live

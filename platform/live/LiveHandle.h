@@ -4,6 +4,7 @@
 // Handles are never reused, so a handle whose object is gone resolves to null.
 // The table is one per process (the shared platform_core library), so a handle
 // made in the control library's module resolves in its host and back.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -44,6 +45,8 @@ constexpr Kind DeviceContext = 64;
 
 // Member of every engine object that can be handed out. Copying an object gives
 // the copy a handle of its own; the handle stays with the object it was made for.
+// The handle is made the first time it is asked for, so the many objects nobody
+// hands out (a loaded document's) cost no entry in the table.
 class LiveHandle {
  public:
   LiveHandle(Kind kind, void* object);
@@ -51,12 +54,19 @@ class LiveHandle {
   LiveHandle& operator=(const LiveHandle&) = delete;
   ~LiveHandle();
 
-  uint32_t handle() const { return handle_; }
+  uint32_t handle() const {
+    const uint32_t h = handle_.load(std::memory_order_acquire);
+    return h != kUnmade ? h : Make();
+  }
   Kind kind() const { return kind_; }
 
  private:
-  uint32_t handle_;
+  static constexpr uint32_t kUnmade = 0xFFFFFFFFu;  // never a handle
+  uint32_t Make() const;
+
+  mutable std::atomic<uint32_t> handle_{kUnmade};
   Kind kind_;
+  void* object_;
 };
 
 // The object registered under the handle with this kind, or null.
