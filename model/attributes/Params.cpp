@@ -264,6 +264,8 @@ int64_t TObjectParam::WriteChunk(io::File& file, int64_t offset) const {
 int64_t TObjectParam::ReadChunk(io::File& file, int64_t offset) {
   blocks_.clear();
   return GuardChunk([&] {
+    // Room for a value of every attribute, as FillMissing makes after the read.
+    if (schema_ && blocks_.capacity() < size_t(schema_->GetCount())) blocks_.reserve(size_t(schema_->GetCount()));
     ChunkReader r(file, offset);
     if (r.HeadOk() && r.Tag() == tags::ObjectParam) {
       while (r.Pos() < r.End()) {
@@ -282,13 +284,15 @@ int64_t TObjectParam::ReadChunk(io::File& file, int64_t offset) {
         // A block without a definition (a deleted attribute) or a second block of
         // one id is passed over by its stored size; the values after it are kept.
         if (def && ptype::HasValues(def->Type) && !Find(id)) {
+          // What Add makes of the stored text or word, without going through text.
           if (def->Type == ptype::String) {
-            Add(id, r.ZText(size));
+            blocks_.push_back(Block{id, def->Type, 0, r.ZText(size)});
           } else {
-            int idx = Add(id, "");
             uint8_t raw[4] = {0, 0, 0, 0};
             r.Bytes(raw, size < 4 ? size : 4);
-            if (idx >= 0) std::memcpy(&blocks_[static_cast<size_t>(idx)].raw, raw, 4);
+            Block b{id, def->Type, 0, {}};
+            std::memcpy(&b.raw, raw, 4);
+            blocks_.push_back(std::move(b));
           }
         }
         r.Seek(next);

@@ -80,7 +80,9 @@ class TObjectParam {
  public:
   static constexpr live::Kind kLiveKind = live::kinds::ObjectParam;
 
-  explicit TObjectParam(TParams* schema) : schema_(schema) {}
+  explicit TObjectParam(TParams* schema) : schema_(schema) { blocks_.reserve(kInline); }
+  TObjectParam(const TObjectParam&) = delete;
+  TObjectParam& operator=(const TObjectParam&) = delete;
 
   // A new value block for an id that has none yet; -1 when the schema lacks the
   // id, its type holds no values, or the element already has a value for it.
@@ -123,7 +125,38 @@ class TObjectParam {
   static void Set(Block& b, const std::string& text);
   static std::string Get(const Block& b);
 
-  std::vector<Block> blocks_;
+  // Most elements hold a few values: their blocks live in the element itself,
+  // which saves an allocation and a free per element. More blocks go to the heap.
+  static constexpr size_t kInline = 3;
+  struct Room {
+    alignas(Block) unsigned char bytes[kInline * sizeof(Block)];
+    bool taken = false;
+  };
+  template <class T>
+  struct RoomAllocator {
+    using value_type = T;
+    Room* room;
+    explicit RoomAllocator(Room* r) : room(r) {}
+    template <class U>
+    RoomAllocator(const RoomAllocator<U>& other) : room(other.room) {}
+    T* allocate(size_t n) {
+      if (!room->taken && n * sizeof(T) <= sizeof room->bytes) {
+        room->taken = true;
+        return reinterpret_cast<T*>(room->bytes);
+      }
+      return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+      if (reinterpret_cast<unsigned char*>(p) == room->bytes)
+        room->taken = false;
+      else
+        std::allocator<T>().deallocate(p, n);
+    }
+    friend bool operator==(const RoomAllocator& a, const RoomAllocator& b) { return a.room == b.room; }
+  };
+
+  Room room_;
+  std::vector<Block, RoomAllocator<Block>> blocks_{RoomAllocator<Block>(&room_)};
   TParams* schema_;
   live::LiveHandle live_{kLiveKind, this};
 };

@@ -53,6 +53,15 @@ std::string ChunkReader::Text(uint64_t n) {
 }
 
 std::string ChunkReader::ZText(uint64_t n) {
+  // Wholly inside: straight from the file's bytes up to the first zero.
+  if (n > 0 && n <= Remaining()) {
+    if (const uint8_t* p = file_.Peek(n)) {
+      const void* zero = std::memchr(p, 0, size_t(n));
+      const size_t len = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : size_t(n);
+      file_.Seek(file_.Position() + n);
+      return std::string(reinterpret_cast<const char*>(p), len);
+    }
+  }
   std::string s = Text(n);
   size_t z = s.find('\0');
   if (z != std::string::npos) s.resize(z);

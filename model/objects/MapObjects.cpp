@@ -152,15 +152,18 @@ int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
       };
       while (ok && at < r.End() && r.TakesChild(at, isObject)) {
         uint32_t tag = r.PeekU32(at);
-        int index;
         // Only a map object tag chooses the kind; anything else is an empty bitmap object.
+        // The values are made after the read, which replaces them anyway.
         switch (tags::ClassOf(tag) == tags::MapObjectClass ? tag & 0xFFFF : 0) {
-          case 2: index = Add(1); break;
-          case 3: index = Add(2); break;
-          case 4: index = Add(3); break;
-          default: index = AddBitmapObject(); break;
+          case 2: objects_.push_back(std::make_unique<TMapObject>(page_, &objectSchema_, 1, document_)); break;
+          case 3: objects_.push_back(std::make_unique<TMapObject>(page_, &objectSchema_, 2, document_)); break;
+          case 4: objects_.push_back(std::make_unique<TMapObject>(page_, &objectSchema_, 3, document_)); break;
+          default: objects_.push_back(std::make_unique<TMapObject>(page_, &objectSchema_)); break;
         }
-        if (!r.Advance(at, objects_[size_t(index)]->ReadChunk(file, int64_t(at)))) break;
+        TMapObject& o = *objects_.back();
+        const int64_t next = o.ReadChunk(file, int64_t(at));
+        o.FillMissingParams();
+        if (!r.Advance(at, next)) break;
       }
     }
     return r.Finish();

@@ -43,6 +43,13 @@ class File {
     return ReadPart(buf, n);
   }
 
+  // The n bytes at the position when they all lie before the read limit and
+  // the end, else null; moves nothing.
+  const uint8_t* Peek(uint64_t n) const {
+    const uint64_t end = limit_ < data_.size() ? limit_ : data_.size();
+    return pos_ < end && end - pos_ >= n ? data_.data() + pos_ : nullptr;
+  }
+
   // Writes n bytes at the position and advances; throws std::bad_alloc (or
   // std::length_error) when memory runs out, which section writers turn into 0.
   void Write(const void* buf, size_t n) {
