@@ -76,16 +76,22 @@ namespace {
 
 void Message(const char* utf8) { ui::ShowMessage(text::Utf8ToCp1251(utf8)); }
 
-uint32_t U32At(const io::File& f, uint64_t at) {
-  const auto& b = f.Bytes();
-  if (at + 4 > b.size()) return 0;
-  return LoadLE32(b.data() + at);
+uint32_t U32At(io::File& f, uint64_t at) {
+  if (at + 4 > f.Size()) return 0;
+  const uint64_t keep = f.Position(), limit = f.ReadLimit();
+  f.SetReadLimit(UINT64_MAX);
+  f.Seek(at);
+  uint8_t b[4] = {0, 0, 0, 0};
+  f.Read(b, 4);
+  f.Seek(keep);
+  f.SetReadLimit(limit);
+  return LoadLE32(b);
 }
 
 }  // namespace
 
 int TMapDocument::LoadFromFile(const std::string& fileName) {
-  std::optional<io::File> opened = io::File::OpenRead(fileName);
+  std::optional<io::File> opened = io::File::OpenWindowed(fileName);
   if (!opened) {
     Message("Ошибка открытия файла");
     return OpenFailed;

@@ -45,13 +45,103 @@ std::optional<File> File::OpenRead(const std::string& path) {
   return File(std::move(bytes));
 }
 
+struct File::Source {
+  explicit Source(int f) : fd(f) {}
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  ~Source() { ::close(fd); }
+  int fd;
+};
+
+namespace {
+
+constexpr size_t kWindow = size_t(256) << 10;
+
+// Up to n bytes at the offset; fewer only at the end of the file or on an error.
+size_t ReadAt(int fd, uint8_t* to, size_t n, uint64_t at) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, to + done, n - done, off_t(at + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  return done;
+}
+
+}  // namespace
+
+std::optional<File> File::OpenWindowed(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  File f;
+  f.source_ = std::make_shared<Source>(fd);
+  f.sourceSize_ = uint64_t(st.st_size);
+  return f;
+}
+
+bool File::Fill(uint64_t at) const {
+  if (at >= sourceSize_) return false;
+  base_ = at & ~uint64_t(4095);
+  data_.resize(kWindow);
+  const size_t want = size_t(std::min<uint64_t>(kWindow, sourceSize_ - base_));
+  const size_t got = ReadAt(source_->fd, data_.data(), want, base_);
+  data_.resize(got);
+  // A file cut short while it is read ends where its bytes end.
+  if (got < want) sourceSize_ = base_ + got;
+  return at - base_ < data_.size();
+}
+
 size_t File::ReadPart(void* buf, size_t n) {
-  const uint64_t end = std::min<uint64_t>(limit_, data_.size());
+  const uint64_t end = std::min<uint64_t>(limit_, Size());
   if (pos_ >= end || n == 0) return 0;
   const size_t take = static_cast<size_t>(std::min<uint64_t>(n, end - pos_));
-  std::memcpy(buf, data_.data() + pos_, take);
-  pos_ += take;
-  return take;
+  uint8_t* out = static_cast<uint8_t*>(buf);
+  if (!source_) {
+    std::memcpy(out, data_.data() + pos_, take);
+    pos_ += take;
+    return take;
+  }
+  size_t done = 0;
+  while (done < take) {
+    if (pos_ >= base_ && pos_ - base_ < data_.size()) {
+      const size_t k = std::min<size_t>(take - done, size_t(data_.size() - (pos_ - base_)));
+      std::memcpy(out + done, data_.data() + (pos_ - base_), k);
+      done += k;
+      pos_ += k;
+    } else if (take - done >= kWindow) {
+      // A long run goes straight to the caller.
+      const size_t want = take - done;
+      const size_t got = ReadAt(source_->fd, out + done, want, pos_);
+      done += got;
+      pos_ += got;
+      if (got < want) break;
+    } else if (!Fill(pos_)) {
+      break;
+    }
+  }
+  return done;
+}
+
+const uint8_t* File::PeekWindowed(uint64_t n) {
+  const uint64_t end = std::min<uint64_t>(limit_, Size());
+  if (n == 0 || n > kWindow / 2 || pos_ >= end || end - pos_ < n) return nullptr;
+  if (!Fill(pos_)) return nullptr;
+  return Inside(n);
+}
+
+void File::ReadWhole() const {
+  std::vector<uint8_t> bytes(static_cast<size_t>(sourceSize_));
+  bytes.resize(ReadAt(source_->fd, bytes.data(), bytes.size(), 0));
+  data_ = std::move(bytes);
+  base_ = 0;
+  source_.reset();
+  sourceSize_ = 0;
 }
 
 namespace {

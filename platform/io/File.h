@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,20 +24,23 @@ class File {
 
   // Whole file into memory; nullopt when it cannot be opened or read.
   static std::optional<File> OpenRead(const std::string& path);
+  // The same file read as it is asked for, a window of it at a time, so a
+  // reader going through it once never holds all of its bytes. Writing to it
+  // or asking for Bytes() reads it whole first.
+  static std::optional<File> OpenWindowed(const std::string& path);
 
   // Absolute position; may lie past the end (reads there transfer nothing,
   // writes there extend the file with zeros).
   void Seek(uint64_t pos) { pos_ = pos; }
   uint64_t Position() const { return pos_; }
-  uint64_t Size() const { return data_.size(); }
+  uint64_t Size() const { return source_ ? sourceSize_ : data_.size(); }
 
   // Reads up to n bytes at the position, never past the read limit or the end;
   // returns the count transferred and advances by it. Raises nothing.
   size_t Read(void* buf, size_t n) {
     // Inline for the fixed fields, which nearly always lie wholly inside.
-    const uint64_t end = limit_ < data_.size() ? limit_ : data_.size();
-    if (pos_ < end && end - pos_ >= n) {
-      std::memcpy(buf, data_.data() + pos_, n);
+    if (const uint8_t* p = Inside(n)) {
+      std::memcpy(buf, p, n);
       pos_ += n;
       return n;
     }
@@ -45,14 +49,15 @@ class File {
 
   // The n bytes at the position when they all lie before the read limit and
   // the end, else null; moves nothing.
-  const uint8_t* Peek(uint64_t n) const {
-    const uint64_t end = limit_ < data_.size() ? limit_ : data_.size();
-    return pos_ < end && end - pos_ >= n ? data_.data() + pos_ : nullptr;
+  const uint8_t* Peek(uint64_t n) {
+    if (const uint8_t* p = Inside(n)) return p;
+    return source_ ? PeekWindowed(n) : nullptr;
   }
 
   // Writes n bytes at the position and advances; throws std::bad_alloc (or
   // std::length_error) when memory runs out, which section writers turn into 0.
   void Write(const void* buf, size_t n) {
+    if (source_) ReadWhole();
     // Appending within the room reserved is the usual case of a save.
     if (pos_ == data_.size() && data_.capacity() - data_.size() >= n) {
       const uint8_t* p = static_cast<const uint8_t*>(buf);
@@ -79,14 +84,40 @@ class File {
     corruptCount_ = 0;
   }
 
-  const std::vector<uint8_t>& Bytes() const { return data_; }
-  std::vector<uint8_t>& Bytes() { return data_; }
+  const std::vector<uint8_t>& Bytes() const {
+    if (source_) ReadWhole();
+    return data_;
+  }
+  std::vector<uint8_t>& Bytes() {
+    if (source_) ReadWhole();
+    return data_;
+  }
 
  private:
+  struct Source;
+
+  // The n bytes at the position in memory, when they lie before the read limit
+  // and the end; else null.
+  const uint8_t* Inside(uint64_t n) const {
+    const uint64_t size = Size();
+    const uint64_t end = limit_ < size ? limit_ : size;
+    if (n == 0 || pos_ >= end || end - pos_ < n || pos_ < base_ || n > data_.size() ||
+        pos_ - base_ > data_.size() - n)
+      return nullptr;
+    return data_.data() + (pos_ - base_);
+  }
   size_t ReadPart(void* buf, size_t n);
+  const uint8_t* PeekWindowed(uint64_t n);
+  // Windowed: brings the bytes from `at` into memory; false when none are there.
+  bool Fill(uint64_t at) const;
+  void ReadWhole() const;
   void WriteAt(const void* buf, size_t n);
 
-  std::vector<uint8_t> data_;
+  // The bytes in memory: the whole file, or (windowed) the window at base_.
+  mutable std::vector<uint8_t> data_;
+  mutable uint64_t base_ = 0;
+  mutable std::shared_ptr<Source> source_;
+  mutable uint64_t sourceSize_ = 0;
   uint64_t pos_ = 0;
   uint64_t limit_ = UINT64_MAX;
   std::vector<Corruption> corrupt_;

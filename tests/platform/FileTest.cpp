@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +127,80 @@ TEST(File, OpenReadRefusesWhatIsNoDocument) {
   EXPECT_FALSE(io::File::OpenRead(dir.path().string()));
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
   EXPECT_FALSE(io::File::OpenRead((dir / "pipe").string()));  // and does not block
+}
+
+// A file read a window at a time reads as the whole file does: fixed fields,
+// runs across window edges, long runs, peeks, the read limit and the end.
+TEST(File, WindowedReadsAsTheWholeFile) {
+  TempDir dir;
+  const size_t n = (size_t(600) << 10) + 13;  // a few windows and a part
+  Bytes bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t(i * 7 + i / 251);
+  put(dir / "w.bin", bytes);
+  auto w = io::File::OpenWindowed((dir / "w.bin").string());
+  ASSERT_TRUE(w);
+  io::File whole(bytes);
+  EXPECT_EQ(w->Size(), whole.Size());
+  const struct {
+    uint64_t at;
+    size_t n;
+    uint64_t limit;
+  } reads[] = {{0, 4, UINT64_MAX},         {262140, 8, UINT64_MAX},  {5, 400000, UINT64_MAX},
+               {n - 3, 8, UINT64_MAX},     {n + 10, 4, UINT64_MAX},  {100, 16, 108},
+               {262143, 300000, UINT64_MAX}, {524280, 16, 524290}, {7, 0, UINT64_MAX}};
+  for (const auto& r : reads) {
+    for (io::File* f : {&*w, &whole}) {
+      f->Seek(r.at);
+      f->SetReadLimit(r.limit);
+    }
+    Bytes a(r.n + 1, 0xEE), b(r.n + 1, 0xEE);
+    EXPECT_EQ(w->Read(a.data(), r.n), whole.Read(b.data(), r.n)) << r.at;
+    EXPECT_EQ(a, b) << r.at;
+    EXPECT_EQ(w->Position(), whole.Position()) << r.at;
+    w->Seek(r.at);
+    whole.Seek(r.at);
+    const uint8_t* pw = w->Peek(16);
+    const uint8_t* pf = whole.Peek(16);
+    ASSERT_EQ(pw != nullptr, pf != nullptr) << r.at;
+    if (pw) {
+      EXPECT_EQ(std::memcmp(pw, pf, 16), 0) << r.at;
+    }
+  }
+  w->SetReadLimit(UINT64_MAX);
+  EXPECT_EQ(w->Bytes(), bytes);  // read whole on asking
+}
+
+TEST(File, WindowedFileWrittenToIsReadWholeFirst) {
+  TempDir dir;
+  put(dir / "w.bin", iota(300));
+  auto f = io::File::OpenWindowed((dir / "w.bin").string());
+  ASSERT_TRUE(f);
+  f->Seek(298);
+  const uint8_t v[4] = {1, 2, 3, 4};
+  f->Write(v, 4);
+  Bytes expected = iota(300);
+  expected.resize(298);
+  expected.insert(expected.end(), v, v + 4);
+  EXPECT_EQ(f->Bytes(), expected);
+  EXPECT_FALSE(io::File::OpenWindowed((dir / "missing.vtd").string()));
+  EXPECT_FALSE(io::File::OpenWindowed(dir.path().string()));
+}
+
+// A file cut short while it is read: what is gone reads as nothing, never as
+// bytes from before.
+TEST(File, WindowedFileCutShortEndsWhereItsBytesEnd) {
+  TempDir dir;
+  const fs::path p = dir / "w.bin";
+  put(p, Bytes((size_t(700) << 10), 0x5A));
+  auto f = io::File::OpenWindowed(p.string());
+  ASSERT_TRUE(f);
+  fs::resize_file(p, 1000);
+  f->Seek(400000);
+  uint8_t b[8];
+  EXPECT_EQ(f->Read(b, 8), 0u);
+  f->Seek(996);
+  EXPECT_EQ(f->Read(b, 8), 4u);
+  EXPECT_EQ(f->Size(), 1000u);
 }
 
 TEST(File, SaveAtomicReplacesTarget) {
