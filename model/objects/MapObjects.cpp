@@ -154,13 +154,14 @@ int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
         uint32_t tag = r.PeekU32(at);
         // Only a map object tag chooses the kind; anything else is an empty bitmap object.
         // The values are made after the read, which replaces them anyway.
+        int index;
         switch (tags::ClassOf(tag) == tags::MapObjectClass ? tag & 0xFFFF : 0) {
-          case 2: objects_.push_back(std::make_unique<TMapObject>(page_, &objectSchema_, 1, document_)); break;
-          case 3: objects_.push_back(std::make_unique<TMapObject>(page_, &objectSchema_, 2, document_)); break;
-          case 4: objects_.push_back(std::make_unique<TMapObject>(page_, &objectSchema_, 3, document_)); break;
-          default: objects_.push_back(std::make_unique<TMapObject>(page_, &objectSchema_)); break;
+          case 2: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, 1, document_)); break;
+          case 3: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, 2, document_)); break;
+          case 4: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, 3, document_)); break;
+          default: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_)); break;
         }
-        TMapObject& o = *objects_.back();
+        TMapObject& o = *objects_[size_t(index)];
         const int64_t next = o.ReadChunk(file, int64_t(at));
         o.FillMissingParams();
         if (!r.Advance(at, next)) break;
