@@ -22,32 +22,16 @@
 #include "platform/com/Registry.h"
 #include "platform/com/Remote.h"
 #include "tests/com/server/TestCalc.h"
+#include "tests/support/ScopedEnv.h"
 
 using namespace com;
 
 namespace {
 
+using testenv::processGone;
+using testenv::ScopedEnv;
+
 namespace fs = std::filesystem;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    had_ = std::getenv(name) != nullptr;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      ::setenv(name_, old_.c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -56,15 +40,6 @@ bool waitFor(const std::function<bool()>& done, int ms = 10000) {
     remote::pumpClientConnections(5);
   }
   return true;
-}
-
-bool processGone(int pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
 // Sinks destroyed while their own Invoke still ran.
