@@ -362,6 +362,8 @@ class PlainPainter {
         if (const TMapMark* m = o.ShownMark()) Figures(*m, rx, ry, s);
         break;
     }
+    // Text four pixels high or less is not drawn: not looked up either.
+    if (T(o.CaptionSize) <= 4) return;
     const std::string text = o.Values().GetValue(2);
     if (!text.empty()) Text(T(rx + o.CaptionX), T(ry + o.CaptionY), 0, o.GetCaptionColor(), T(o.CaptionSize), text);
   }
@@ -411,6 +413,7 @@ class PlainPainter {
         p.drawEllipse(QRectF(pts[i].x() - 5, pts[i].y() - 5, 9, 9));
       }
     }
+    if (T(c.GetCaptionInfo().Size) <= 4) return;
     const std::string text = c.Values().GetValue(2);
     if (text.empty() || c.IsPointSymbol()) return;
     const int k = c.GetCaptionInfo().Node;

@@ -86,7 +86,9 @@ void TMapComm::Draw(gdi::DC& dc, const TMapView& p) const {
     }
   }
 
-  // Caption.
+  // Caption; drawn only above four pixels, so nothing is looked up or measured below.
+  const int32_t fontHeight = p.Pixels(double(caption_.Size));
+  if (fontHeight <= 4) return;
   const std::string text = values_.GetValue(2);
   if (text.empty()) return;
   int64_t sx, sy, ex, ey;
@@ -113,7 +115,6 @@ void TMapComm::Draw(gdi::DC& dc, const TMapView& p) const {
   // |dy| never exceeds the truncated length, so asin stays defined.
   const double sine = std::clamp(double(dy) / double(len), -1.0, 1.0);
   const int32_t escapement = -int32_t(std::trunc(std::asin(sine) * 1800.0 / std::numbers::pi));
-  const int32_t fontHeight = p.Pixels(double(caption_.Size));
   int32_t tw = 0, th = 0;
   MeasureCaptionText(dc, tw, th, fontHeight, text);
 

@@ -169,15 +169,18 @@ class MapObjectPainter {
   }
 
   void Caption() {
+    // Drawn only above four pixels, so nothing is looked up below.
+    const int32_t height = o.FixedSize ? o.CaptionSize : T(o.CaptionSize);
+    if (height <= 4) return;
     const std::string text = o.values_.GetValue(2);
     if (text.empty()) return;
     const int oldMode = dc.SetBkMode(gdi::TRANSPARENT);
     if (o.FixedSize)
       DrawCaptionText(dc, Saturate32(int64_t(cx) + o.CaptionX), Saturate32(int64_t(cy) + o.CaptionY), o.CaptionOrient,
-                      o.GetCaptionColor(), 0, o.CaptionSize, text);
+                      o.GetCaptionColor(), 0, height, text);
     else
-      DrawCaptionText(dc, T(rx + o.CaptionX), T(ry + o.CaptionY), o.CaptionOrient, o.GetCaptionColor(), 0,
-                      T(o.CaptionSize), text);
+      DrawCaptionText(dc, T(rx + o.CaptionX), T(ry + o.CaptionY), o.CaptionOrient, o.GetCaptionColor(), 0, height,
+                      text);
     dc.SetBkMode(oldMode);
   }
 
