@@ -66,19 +66,19 @@ void TSpatialIndex::Put(uint32_t slot) {
   const int shift = kBaseShift + p.level;
   p.cell = CellKey(s.x0 >> shift, s.y0 >> shift);
   if (levels_.size() <= p.level) levels_.resize(size_t(p.level) + 1);
-  std::vector<uint32_t>& cell = levels_[p.level][p.cell];
+  std::vector<Entry>& cell = levels_[p.level][p.cell];
   p.at = uint32_t(cell.size());
-  cell.push_back(slot);
+  cell.push_back({slot, p.box});
 }
 
 void TSpatialIndex::Take(uint32_t slot) {
   const Place& p = places_[slot];
   Cells& cells = levels_[p.level];
   auto it = cells.find(p.cell);
-  std::vector<uint32_t>& cell = it->second;
-  const uint32_t last = cell.back();
+  std::vector<Entry>& cell = it->second;
+  const Entry last = cell.back();
   cell[p.at] = last;
-  places_[last].at = p.at;
+  places_[last.slot].at = p.at;
   cell.pop_back();
   if (cell.empty()) cells.erase(it);
 }
@@ -123,6 +123,7 @@ void TSpatialIndex::Move(uint32_t slot, const TSpatialBox& box) {
   const int shift = kBaseShift + level;
   if (level == p.level && CellKey(s.x0 >> shift, s.y0 >> shift) == p.cell) {
     p.box = box;
+    levels_[p.level].find(p.cell)->second[p.at].box = box;
     return;
   }
   Take(slot);
@@ -131,7 +132,12 @@ void TSpatialIndex::Move(uint32_t slot, const TSpatialBox& box) {
 }
 
 bool TSpatialIndex::Holds(uint32_t slot, const TSpatialBox& box) const {
-  return slot < places_.size() && places_[slot].box == box;
+  if (slot >= places_.size() || !(places_[slot].box == box)) return false;
+  const Place& p = places_[slot];
+  if (p.level >= levels_.size()) return false;
+  auto it = levels_[p.level].find(p.cell);
+  return it != levels_[p.level].end() && p.at < it->second.size() && it->second[p.at].slot == slot &&
+         it->second[p.at].box == box;
 }
 
 void TSpatialIndex::Query(const TSpatialQuery& q, std::vector<uint32_t>& positions) const {
@@ -141,12 +147,11 @@ void TSpatialIndex::Query(const TSpatialQuery& q, std::vector<uint32_t>& positio
   constexpr int64_t kFar = int64_t(1) << 34;
   const int64_t qx0 = std::clamp(q.x0, -kFar, kFar), qx1 = std::clamp(q.x1, -kFar, kFar);
   const int64_t qy0 = std::clamp(q.y0, -kFar, kFar), qy1 = std::clamp(q.y1, -kFar, kFar);
-  auto take = [&](const std::vector<uint32_t>& cell) {
-    for (uint32_t slot : cell) {
-      const Place& p = places_[slot];
-      const Span s = SpanOf(p.box);
-      if (s.x0 > qx1 || s.x1 < qx0 || s.y0 > qy1 || s.y1 < qy0 || Tiny(p.box, q.tinyFactor)) continue;
-      positions.push_back(positionOf_[slot]);
+  auto take = [&](const std::vector<Entry>& cell) {
+    for (const Entry& e : cell) {
+      const Span s = SpanOf(e.box);
+      if (s.x0 > qx1 || s.x1 < qx0 || s.y0 > qy1 || s.y1 < qy0 || Tiny(e.box, q.tinyFactor)) continue;
+      positions.push_back(positionOf_[e.slot]);
     }
   };
   for (size_t k = 0; k < levels_.size(); ++k) {

@@ -70,7 +70,12 @@ class TSpatialIndex {
     uint32_t at = 0;  // index in the cell's list
     uint8_t level = 0;
   };
-  using Cells = std::unordered_map<uint64_t, std::vector<uint32_t>>;
+  // A cell keeps its items' boxes too, so a question reads them in a row.
+  struct Entry {
+    uint32_t slot;
+    TSpatialBox box;
+  };
+  using Cells = std::unordered_map<uint64_t, std::vector<Entry>>;
 
   void Put(uint32_t slot);
   void Take(uint32_t slot);
