@@ -56,10 +56,10 @@ inline void BuildLibraries(TMapDocument& doc) {
   lamp->AddFigure(ftEllipce, 0, 0, 10, 10, 0, 0, 0, 0, 0x007878, 0x78FFFF, 1);
 
   TMapObjects& lib = doc.ObjectLibrary();
-  TMapObject* hatch = lib.GetItem(lib.Add(0));
+  TMapObject* hatch = lib.GetItem(lib.Add(objkind::Bitmap));
   hatch->SetBitmapSize(8, 8);
   for (int i = 0; i < 8; ++i) hatch->SetPixel(i, i, true);
-  TMapObject* tree = lib.GetItem(lib.Add(3));
+  TMapObject* tree = lib.GetItem(lib.Add(objkind::Marks));
   TMapMark* crown = tree->OwnMarks()->GetItem(tree->OwnMarks()->Add());
   crown->AddFigure(ftLine, 12, 14, 12, 26, 0, 0, 0, 0, 0x14466E, -1, 3);
   crown->AddFigure(ftEllipce, 2, 0, 22, 18, 0, 0, 0, 0, 0x005A00, 0x289628, 1);
@@ -78,7 +78,7 @@ inline void BuildObjects(TMapPage& page, const Size& s, Rng& rnd) {
     TMapObjects& l = *layer[kind < 5 ? 0 : kind < 7 ? 1 : kind < 9 ? 2 : 3];
     TMapObject* o = nullptr;
     if (kind < 5) {  // a block: a filled polygon
-      o = l.GetItem(l.Add(1));
+      o = l.GetItem(l.Add(objkind::Polyline));
       const int32_t w = 20 + rnd(30), h = 20 + rnd(30);
       o->AddPoint(cx, cy);
       o->AddPoint(cx + w, cy);
@@ -92,14 +92,14 @@ inline void BuildObjects(TMapPage& page, const Size& s, Rng& rnd) {
         o->ColorA = 0x406040;
       }
     } else if (kind < 7) {  // a street: a wide polyline
-      o = l.GetItem(l.Add(1));
+      o = l.GetItem(l.Add(objkind::Polyline));
       o->AddPoint(cx, cy);
       o->AddPoint(cx + 20 + rnd(40), cy + rnd(10));
       o->AddPoint(cx + 30 + rnd(40), cy + 20 + rnd(30));
       o->SetColor(0xFAFAFA);
       o->LineWidth() = uint8_t(2 + rnd(8));
     } else if (kind == 7) {  // a symbol of its own
-      o = l.GetItem(l.Add(3));
+      o = l.GetItem(l.Add(objkind::Marks));
       TMapMark* m = o->OwnMarks()->GetItem(o->OwnMarks()->Add());
       m->AddFigure(ftRectangle, 0, 0, 14, 10, 0, 0, 0, 0, 0x000000, 0xB4B4FF, 1);
       m->AddFigure(ftTetragon, 0, 10, 14, 10, 10, 16, 4, 16, 0x000000, 0x5050A0, 1);
@@ -107,13 +107,13 @@ inline void BuildObjects(TMapPage& page, const Size& s, Rng& rnd) {
       o->Y = cy;
       o->SetColor(0x00000000);
     } else if (kind == 8) {  // a tree from the library
-      o = l.GetItem(l.Add(2));
+      o = l.GetItem(l.Add(objkind::Reference));
       o->X = cx;
       o->Y = cy;
       o->SetMarkIndex(1);
       o->SetColor(0x00000000);
     } else {  // a small bitmap
-      o = l.GetItem(l.Add(0));
+      o = l.GetItem(l.Add(objkind::Bitmap));
       o->SetBitmapSize(16, 16);
       for (int k = 0; k < 16; ++k) {
         o->SetPixel(k, k, true);
@@ -175,8 +175,8 @@ inline void BuildNetwork(TMapPage& page, const Size& s, Rng& rnd) {
       TMapComm* a = l.GetItem(j);
       TMapComm* b = l.GetItem(j + 1);
       const int last = a->GetNodeCount() - 1;
-      a->GetNode(last)->AddLink(L, j + 1, 0, 0);
-      b->GetNode(0)->AddLink(L, j, last, 0);
+      a->GetNode(last)->AddLink(L, j + 1, 0, linktype::Joins);
+      b->GetNode(0)->AddLink(L, j, last, linktype::Joins);
     }
     l.AutoConnect = 1;
   }

@@ -350,15 +350,15 @@ class PlainPainter {
   void Object(const TMapObject& o) {
     const int64_t rx = int64_t(o.X) - v.ox, ry = int64_t(o.Y) - v.oy;
     switch (o.Kind()) {
-      case 0: Bitmap(o, rx, ry); break;
-      case 1: Poly(o); break;
-      case 2: {
+      case objkind::Bitmap: Bitmap(o, rx, ry); break;
+      case objkind::Polyline: Poly(o); break;
+      case objkind::Reference: {
         const TMapObject* lib = o.Library() ? o.Library()->GetItem(o.MarkIndex) : nullptr;
         const TMapMark* m = o.ShownMark();
         if (lib && m) Figures(*m, rx, ry, s);
         break;
       }
-      case 3:
+      case objkind::Marks:
         if (const TMapMark* m = o.ShownMark()) Figures(*m, rx, ry, s);
         break;
     }

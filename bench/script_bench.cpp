@@ -84,7 +84,7 @@ std::string WriteDocument(QTemporaryDir& dir, const std::string& name, int objec
   if (page.GetLayerCount() == 0) page.AddLayer();
   TMapObjects& layer = *page.GetLayer(0);
   for (int i = 0; i < objects; ++i) {
-    TMapObject* o = layer.GetItem(layer.Add(1));
+    TMapObject* o = layer.GetItem(layer.Add(objkind::Polyline));
     const int32_t x = 1000 + (i % 1000) * 20, y = 2000 + (i / 1000) * 20;
     o->AddPoint(x, y);
     o->AddPoint(x + 10, y);

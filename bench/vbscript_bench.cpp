@@ -30,7 +30,7 @@ struct World {
   World() {
     layer = page.GetLayer(page.AddLayer());
     for (int i = 0; i < kObjects; ++i) {
-      TMapObject* o = layer->GetItem(layer->Add(1));
+      TMapObject* o = layer->GetItem(layer->Add(objkind::Polyline));
       o->AddPoint(1000 + (i % 1000) * 20, 2000 + (i / 1000) * 20);
       o->AddPoint(1010 + (i % 1000) * 20, 2010 + (i / 1000) * 20);
     }

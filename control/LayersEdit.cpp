@@ -88,7 +88,7 @@ class TEditorList final : public QListWidget {
 };
 
 QListWidgetItem* MakeRow(QListWidget* list, const std::string& name) {
-  auto* item = new QListWidgetItem(ScreenText(name), list);  // owned by the list
+  auto* item = new QListWidgetItem(ScreenText(name), list);
   item->setData(kNameRole, QByteArray::fromStdString(name));
   item->setSizeHint(QSize(0, TMapLayersEdit::kRowHeight));
   return item;
@@ -128,13 +128,13 @@ TMapLayersEdit::~TMapLayersEdit() {
 void TMapLayersEdit::Build() {
   QWidget* form = form_.get();
   form->setGeometry(10, 50, 200, 300);
-  auto* layout = new QVBoxLayout(form);  // owned by the form
+  auto* layout = new QVBoxLayout(form);
   layout->setContentsMargins(0, 0, 0, 0);
-  tabs_ = new QTabWidget(form);  // owned by the form
+  tabs_ = new QTabWidget(form);
   layout->addWidget(tabs_);
   QObject::connect(tabs_, &QTabWidget::currentChanged, form, [this](int) { Raise(OnEditChange, tabs_.data()); });
 
-  auto* layerTab = new QWidget;  // owned by the tabs once added
+  auto* layerTab = new QWidget;
   layerList_ = MakeList(layerTab, false);
   tabs_->addTab(layerTab, QString::fromUtf8("Слои"));
   layerMenu_ = MakeMenu(layerList_, {{"Новый слой", &TMapLayersEdit::NewLayer},
@@ -145,7 +145,7 @@ void TMapLayersEdit::Build() {
   QObject::connect(layerList_, &QListWidget::clicked, form, [this] { LayerClick(); });
   QObject::connect(layerList_, &QListWidget::doubleClicked, form, [this] { LayerDoubleClick(); });
 
-  auto* levelTab = new QWidget;  // owned by the tabs once added
+  auto* levelTab = new QWidget;
   levelList_ = MakeList(levelTab, true);
   tabs_->addTab(levelTab, QString::fromUtf8("Коммуникации"));
   levelMenu_ = MakeMenu(levelList_, {{"Новый уровень", &TMapLayersEdit::NewLevel},
@@ -156,9 +156,9 @@ void TMapLayersEdit::Build() {
 }
 
 QListWidget* TMapLayersEdit::MakeList(QWidget* tab, bool levels) {
-  auto* layout = new QVBoxLayout(tab);  // owned by the tab
+  auto* layout = new QVBoxLayout(tab);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* list = new TEditorList(tab, [this, levels] { levels ? LevelClick() : LayerClick(); });  // owned by the tab
+  auto* list = new TEditorList(tab, [this, levels] { levels ? LevelClick() : LayerClick(); });
   layout->addWidget(list);
   QPalette pal = list->palette();
   pal.setColor(QPalette::Base, pal.color(QPalette::Button));
@@ -173,7 +173,7 @@ QListWidget* TMapLayersEdit::MakeList(QWidget* tab, bool levels) {
 
 QMenu* TMapLayersEdit::MakeMenu(QListWidget* list,
                                 std::initializer_list<std::pair<const char*, void (TMapLayersEdit::*)()>> items) {
-  auto* menu = new QMenu(list);  // owned by the list
+  auto* menu = new QMenu(list);
   menu->setStyle(menuStyle_.get());
   for (const auto& [caption, command] : items) {
     QAction* action = menu->addAction(QString::fromUtf8(caption));

@@ -41,19 +41,19 @@ TMapFind::TMapFind(QWidget* owner) : form_(owner, TFormPlacement::TopLevel, "П�
   QWidget* form = form_.get();
   form->setMinimumSize(kMinWidth, kMinHeight);
   form->setGeometry(10, 50, 300, 270);
-  auto* layout = new QVBoxLayout(form);  // owned by the form
+  auto* layout = new QVBoxLayout(form);
   layout->setContentsMargins(0, 0, 0, 0);
-  tabs_ = new QTabWidget(form);  // owned by the form
+  tabs_ = new QTabWidget(form);
   layout->addWidget(tabs_);
 
-  auto* criteria = new QWidget;  // owned by the tabs once added
+  auto* criteria = new QWidget;
   tabs_->addTab(criteria, QString::fromUtf8("Критерии поиска"));
-  memo_ = new QPlainTextEdit(criteria);  // owned by the tab
+  memo_ = new QPlainTextEdit(criteria);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  auto* layerLabel = new QLabel(QString::fromUtf8("Слои карты:"), criteria);  // owned by the tab
-  layers_ = new QComboBox(criteria);  // owned by the tab
-  auto* levelLabel = new QLabel(QString::fromUtf8("Уровни коммуникаций:"), criteria);  // owned by the tab
-  levels_ = new QComboBox(criteria);  // owned by the tab
+  auto* layerLabel = new QLabel(QString::fromUtf8("Слои карты:"), criteria);
+  layers_ = new QComboBox(criteria);
+  auto* levelLabel = new QLabel(QString::fromUtf8("Уровни коммуникаций:"), criteria);
+  levels_ = new QComboBox(criteria);
   // The combo boxes start at 140, or further right when a label needs more
   // room in the font in use; the labels end just before them.
   const int labelWidth = std::max(layerLabel->sizeHint().width(), levelLabel->sizeHint().width());
@@ -69,18 +69,18 @@ TMapFind::TMapFind(QWidget* owner) : form_(owner, TFormPlacement::TopLevel, "П�
                        combo->height());
   }
   memo_->setGeometry(0, 0, form->width(), 100);
-  button_ = new QPushButton(QString::fromUtf8("Найти"), criteria);  // owned by the tab
+  button_ = new QPushButton(QString::fromUtf8("Найти"), criteria);
   button_->resize(button_->sizeHint());
   // Placed once, from the window's first size.
   const QSize client = form->contentsRect().size();
   button_->move((client.width() - button_->width()) / 2, client.height() - button_->height() - 40);
   QObject::connect(button_, &QPushButton::clicked, form, [this] { Search(); });
 
-  auto* resultTab = new QWidget;  // owned by the tabs once added
+  auto* resultTab = new QWidget;
   tabs_->addTab(resultTab, QString::fromUtf8("Результаты"));
-  auto* resultLayout = new QVBoxLayout(resultTab);  // owned by the tab
+  auto* resultLayout = new QVBoxLayout(resultTab);
   resultLayout->setContentsMargins(0, 0, 0, 0);
-  results_ = new QListWidget(resultTab);  // owned by the tab
+  results_ = new QListWidget(resultTab);
   resultLayout->addWidget(results_);
   QObject::connect(results_, &QListWidget::itemDoubleClicked, form, [this] { FocusSelected(); });
 }

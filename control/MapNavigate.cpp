@@ -10,7 +10,7 @@
 namespace {
 
 QLabel* MakeLabel(QWidget* parent, const char* utf8, int left, int top, int pointSize = 0) {
-  auto* label = new QLabel(QString::fromUtf8(utf8), parent);  // owned by the parent
+  auto* label = new QLabel(QString::fromUtf8(utf8), parent);
   QFont font = label->font();
   font.setBold(true);
   if (pointSize > 0) font.setPointSize(pointSize);
@@ -21,7 +21,7 @@ QLabel* MakeLabel(QWidget* parent, const char* utf8, int left, int top, int poin
 }
 
 TCSpinEdit* MakeSpin(QWidget* parent, int left, int min, int max) {
-  auto* spin = new TCSpinEdit(parent);  // owned by the parent
+  auto* spin = new TCSpinEdit(parent);
   spin->setRange(min, max);
   spin->resize(50, spin->sizeHint().height());
   spin->move(left, 0);

@@ -48,7 +48,7 @@ class CellDelegate final : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     auto [items, typeable] = pick_ ? pick_(index.row()) : std::pair<std::vector<std::string>, bool>{};
     if (items.empty() || index.column() != 1) return QStyledItemDelegate::createEditor(parent, option, index);
-    auto* combo = new QComboBox(parent);  // owned by the view
+    auto* combo = new QComboBox(parent);
     combo->setEditable(typeable);
     for (const std::string& s : items) combo->addItem(ScreenText(s));
     return combo;
@@ -95,18 +95,18 @@ class CellDelegate final : public QStyledItemDelegate {
 TMapObjEdit::TMapObjEdit(QWidget* parent) : form_(parent, TFormPlacement::Child, "Редактор свойств") {
   QWidget* form = form_.get();
   form->setGeometry(10, 50, 200, 300);
-  new TEventHook(form, [this](QObject*, QEvent* e) {  // owned by the form
+  new TEventHook(form, [this](QObject*, QEvent* e) {
     if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && OnVisibleChange) OnVisibleChange(nullptr);
     return false;
   });
-  auto* layout = new QVBoxLayout(form);  // owned by the form
+  auto* layout = new QVBoxLayout(form);
   layout->setContentsMargins(0, 0, 0, 0);
-  tabs_ = new QTabWidget(form);  // owned by the form
+  tabs_ = new QTabWidget(form);
   layout->addWidget(tabs_);
-  auto* paramTab = new QWidget;  // owned by the tabs once added
+  auto* paramTab = new QWidget;
   params_ = MakeList(paramTab, "Параметр", false);
   tabs_->addTab(paramTab, QString::fromUtf8("Параметры"));
-  auto* propTab = new QWidget;  // owned by the tabs once added
+  auto* propTab = new QWidget;
   props_ = MakeList(propTab, "Свойство", true);
   tabs_->addTab(propTab, QString::fromUtf8("Свойства"));
 }
@@ -114,9 +114,9 @@ TMapObjEdit::TMapObjEdit(QWidget* parent) : form_(parent, TFormPlacement::Child,
 TMapObjEdit::~TMapObjEdit() = default;
 
 QTableWidget* TMapObjEdit::MakeList(QWidget* tab, const char* keyTitle, bool properties) {
-  auto* layout = new QVBoxLayout(tab);  // owned by the tab
+  auto* layout = new QVBoxLayout(tab);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* list = new QTableWidget(0, 2, tab);  // owned by the tab
+  auto* list = new QTableWidget(0, 2, tab);
   layout->addWidget(list);
   list->setHorizontalHeaderLabels({QString::fromUtf8(keyTitle), QString::fromUtf8("Значение")});
   list->horizontalHeader()->setDefaultSectionSize(100);
@@ -126,7 +126,7 @@ QTableWidget* TMapObjEdit::MakeList(QWidget* tab, const char* keyTitle, bool pro
   list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   list->horizontalHeader()->setStretchLastSection(true);
   list->verticalHeader()->hide();
-  list->setItemDelegate(new CellDelegate(  // owned by the list
+  list->setItemDelegate(new CellDelegate(
       list,
       [this, properties](int row) {
         return properties ? std::make_pair(PickList(row), PickListTypeable(row))
@@ -135,7 +135,7 @@ QTableWidget* TMapObjEdit::MakeList(QWidget* tab, const char* keyTitle, bool pro
       [this] {
         if (!ReadOnly) WriteBack();
       }));
-  new TEventHook(list, [this, list](QObject*, QEvent* e) {  // owned by the list
+  new TEventHook(list, [this, list](QObject*, QEvent* e) {
     if (!IsEnter(e) || ReadOnly) return false;
     // A handler of the change may take the editor down: then the key stops here.
     QPointer<QTableWidget> alive(list);
@@ -190,7 +190,7 @@ void TMapObjEdit::SetCell(QTableWidget* list, int row, const std::string& text) 
   if (QTableWidgetItem* item = list->item(row, 1)) {
     item->setText(ScreenText(text));
   } else {
-    list->setItem(row, 1, new QTableWidgetItem(ScreenText(text)));  // owned by the list
+    list->setItem(row, 1, new QTableWidgetItem(ScreenText(text)));
   }
 }
 
@@ -199,10 +199,10 @@ namespace {
 void AppendRow(QTableWidget* list, const QString& key, const QString& value) {
   const int row = list->rowCount();
   list->insertRow(row);
-  auto* keyItem = new QTableWidgetItem(key);  // owned by the list
+  auto* keyItem = new QTableWidgetItem(key);
   keyItem->setFlags(keyItem->flags() & ~Qt::ItemIsEditable);
   list->setItem(row, 0, keyItem);
-  list->setItem(row, 1, new QTableWidgetItem(value));  // owned by the list
+  list->setItem(row, 1, new QTableWidgetItem(value));
 }
 
 // Names (attribute 1) of a library's objects, in library order.
@@ -244,11 +244,11 @@ void TMapObjEdit::set_MapObject(TMapObject* obj) {
   AddProperty("Цвет подписи", Hex(obj->GetCaptionColor()));
   AddProperty("Ориентация подписи", text::IntToStr(obj->CaptionOrient / 10));
   AddProperty("Размер подписи", text::IntToStr(obj->CaptionSize));
-  if (kind == 2 || kind == 3)
+  if (kind == objkind::Reference || kind == objkind::Marks)
     AddProperty("Постоянный размер", Cp1251(obj->FixedSize ? "Да" : "Нет"), Row{{Cp1251("Нет"), Cp1251("Да")}, true});
   const std::vector<std::string> names = ObjectNames(obj->Library());
-  if (kind == 2) AddProperty("Значок", NameAt(names, obj->MarkIndex), Row{names, true});
-  if (kind == 1) {
+  if (kind == objkind::Reference) AddProperty("Значок", NameAt(names, obj->MarkIndex), Row{names, true});
+  if (kind == objkind::Polyline) {
     AddProperty("Заливка", NameAt(names, obj->MarkIndex), Row{names, true});
     AddProperty("Цвет символов", Hex(obj->ColorA));
     AddProperty("Толщина линии", text::IntToStr(obj->LineWidth()));
@@ -339,9 +339,9 @@ bool TMapObjEdit::WriteObject(TMapObject& obj) {
   obj.CaptionOrient = int32_t(uint32_t(n) * 10u);
   if (!Number(3, n)) return false;
   obj.CaptionSize = n & 0xFFFF;
-  if (kind == 2 || kind == 3) obj.FixedSize = Cell(props_, 4) == Cp1251("Да") ? 1 : 0;
-  if (kind == 2) obj.SetMarkIndex(PickPosition(5));
-  if (kind == 1) {
+  if (kind == objkind::Reference || kind == objkind::Marks) obj.FixedSize = Cell(props_, 4) == Cp1251("Да") ? 1 : 0;
+  if (kind == objkind::Reference) obj.SetMarkIndex(PickPosition(5));
+  if (kind == objkind::Polyline) {
     obj.SetMarkIndex(PickPosition(4));
     if (!Number(5, n)) return false;
     obj.ColorA = uint32_t(n);

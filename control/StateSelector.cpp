@@ -102,9 +102,9 @@ TMapStateSelector::TMapStateSelector(QWidget* owner) {
   form_ = ownedForm_.get();
   QObject::connect(form_, &QObject::destroyed, [this] { (void)ownedForm_.release(); });
   form_->hide();
-  grid_ = new TStateGrid(form_, *this);  // owned by the form
+  grid_ = new TStateGrid(form_, *this);
   grid_->move(kPanelExtra / 2, kPanelExtra / 2);
-  new TEventHook(form_, [this](QObject*, QEvent* e) {  // owned by the form
+  new TEventHook(form_, [this](QObject*, QEvent* e) {
     if (e->type() == QEvent::Hide || e->type() == QEvent::WindowDeactivate) {
       if (e->type() == QEvent::WindowDeactivate && form_ && form_->isVisible()) form_->hide();
       comm_ = 0;

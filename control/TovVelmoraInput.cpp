@@ -18,11 +18,6 @@
 #include "platform/base/Saturate.h"
 #include "platform/live/LiveHandle.h"
 
-namespace {
-
-
-}  // namespace
-
 int32_t TTovVelmora::ToMap(const TMapPage& page, int px, bool vertical) {
   const TMapView view = page.View();
   return vertical ? view.MapY(px) : view.MapX(px);

@@ -47,7 +47,7 @@ TMapObjects* NewLayer(TMapPage& page, const char* name) {
 
 TMapObject* Poly(TMapObjects& layer, std::initializer_list<Pt> pts, uint32_t color, uint8_t width,
                  const char* name = nullptr) {
-  TMapObject* o = layer.GetItem(layer.Add(1));
+  TMapObject* o = layer.GetItem(layer.Add(objkind::Polyline));
   for (const Pt& p : pts) o->AddPoint(gOriginX + p.first, gOriginY + p.second);
   o->SetColor(color);
   o->LineWidth() = width;
@@ -99,7 +99,7 @@ void BuildMarkLibrary(TMapMarks& marks) {
 
 // Object library: a fill pattern, a tree, and the sleeper mark of the railway.
 void BuildObjectLibrary(TMapObjects& lib) {
-  TMapObject* hatch = lib.GetItem(lib.Add(0));
+  TMapObject* hatch = lib.GetItem(lib.Add(objkind::Bitmap));
   hatch->SetBitmapSize(8, 8);
   for (int i = 0; i < 8; ++i) {
     hatch->SetPixel(i, i, true);
@@ -107,7 +107,7 @@ void BuildObjectLibrary(TMapObjects& lib) {
   }
   hatch->Values().SetValue(1, T("Штриховка парка"));
 
-  TMapObject* tree = lib.GetItem(lib.Add(3));
+  TMapObject* tree = lib.GetItem(lib.Add(objkind::Marks));
   TMapMark* crown = tree->OwnMarks()->GetItem(tree->OwnMarks()->Add());
   crown->AddFigure(ftLine, 12, 14, 12, 26, 0, 0, 0, 0, RGB(110, 70, 20), -1, 3);
   crown->AddFigure(ftEllipce, 2, 0, 22, 18, 0, 0, 0, 0, RGB(0, 90, 0), RGB(40, 150, 40), 1);
@@ -116,7 +116,7 @@ void BuildObjectLibrary(TMapObjects& lib) {
   tree->SetColor(0x00000000);  // mark 0
   tree->Values().SetValue(1, T("Дерево"));
 
-  TMapObject* rail = lib.GetItem(lib.Add(3));
+  TMapObject* rail = lib.GetItem(lib.Add(objkind::Marks));
   TMapMark* sleeper = rail->OwnMarks()->GetItem(rail->OwnMarks()->Add());
   sleeper->AddFigure(ftLine, 0, 4, 20, 4, 0, 0, 0, 0, RGB(60, 60, 60), -1, 2);
   sleeper->AddFigure(ftLine, 0, 12, 20, 12, 0, 0, 0, 0, RGB(60, 60, 60), -1, 2);
@@ -174,7 +174,7 @@ void BuildTown(TMapPage& page) {
                       {380, 320}, {260, 340}, {600, 880}, {660, 940}, {1300, 900}};
   int i = 0;
   for (const Pt& p : trees) {
-    TMapObject* t = green->GetItem(green->Add(2));
+    TMapObject* t = green->GetItem(green->Add(objkind::Reference));
     t->X = gOriginX + p.first;
     t->Y = gOriginY + p.second;
     t->SetMarkIndex(1);
@@ -226,7 +226,7 @@ void BuildNetwork(TMapPage& page, TMapMarks& marks) {
   // Supply runs from the substation over both feeders to the transformers,
   // and from the second one to the street lights (links within the level).
   auto link = [&](int fromLine, int fromNode, int toLine, int toNode) {
-    grid->GetItem(fromLine)->GetNode(fromNode)->AddLink(0, toLine, toNode, 0);
+    grid->GetItem(fromLine)->GetNode(fromNode)->AddLink(0, toLine, toNode, linktype::Joins);
   };
   link(0, 0, 1, 0);
   link(0, 0, 2, 0);

@@ -522,7 +522,7 @@ std::unique_ptr<ui::DialogService> TTovVelmoraXImpl::SetDialogService(std::uniqu
 const com::DispatchTable<TTovVelmoraXImpl>& TTovVelmoraXImpl::table() {
   using T = TTovVelmoraXImpl;
   static const auto t = com::DispatchTable<T>("ITovVelmoraX", ITovVelmoraX::kIID)
-                            .source("TVRX.TovVelmoraX")
+                            .source(progIdOf(T::kCLSID))
                             .method(1, "Paint", &T::Paint)
                             .method(2, "Navigate", &T::Navigate)
                             .get(3, "FileName", &T::get_FileName)

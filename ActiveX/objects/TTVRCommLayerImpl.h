@@ -28,7 +28,7 @@ class TTVRCommLayerImpl final : public ModelWrapper<TTVRCommLayerImpl, ITVRCommL
   static const com::DispatchTable<TTVRCommLayerImpl>& table() {
     using T = TTVRCommLayerImpl;
     static const auto t = com::DispatchTable<T>("ITVRCommLayer", ITVRCommLayer::kIID)
-                              .source("TVRX.TVRCommLayer")
+                              .source(progIdOf(T::kCLSID))
                               .method(1, "_initialize_", &T::_initialize_, {"CommLayer"})
                               .get(2, "CommObject", &T::get_CommObject, {"Index"})
                               .get(3, "Count", &T::get_Count)

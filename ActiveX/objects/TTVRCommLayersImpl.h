@@ -24,7 +24,7 @@ class TTVRCommLayersImpl final : public ModelWrapper<TTVRCommLayersImpl, ITVRCom
   static const com::DispatchTable<TTVRCommLayersImpl>& table() {
     using T = TTVRCommLayersImpl;
     static const auto t = com::DispatchTable<T>("ITVRCommLayers", ITVRCommLayers::kIID)
-                              .source("TVRX.TVRCommLayers")
+                              .source(progIdOf(T::kCLSID))
                               .method(1, "_initialize_", &T::_initialize_, {"CommLayers"})
                               .get(2, "Layer", &T::get_Layer, {"Index"})
                               .get(3, "Count", &T::get_Count)

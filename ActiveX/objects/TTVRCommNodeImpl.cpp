@@ -10,7 +10,7 @@ using com::Variant;
 
 const com::DispatchTable<N>& N::table() {
   static const auto t = com::DispatchTable<N>("ITVRCommNode", ITVRCommNode::kIID)
-                            .source("TVRX.TVRCommNode")
+                            .source(progIdOf(N::kCLSID))
                             .method(1, "_initialize_", &N::_initialize_, {"CommNode"})
                             .get(2, "X", &N::get_X)
                             .get(3, "Y", &N::get_Y)

@@ -22,7 +22,7 @@ class TTVRCommStateImpl final : public ModelWrapper<TTVRCommStateImpl, ITVRCommS
   static const com::DispatchTable<TTVRCommStateImpl>& table() {
     using T = TTVRCommStateImpl;
     static const auto t = com::DispatchTable<T>("ITVRCommState", ITVRCommState::kIID)
-                              .source("TVRX.TVRCommState")
+                              .source(progIdOf(T::kCLSID))
                               .method(1, "_initialize_", &T::_initialize_, {"CommState"})
                               .get(2, "Count", &T::get_Count)
                               .get(3, "CurrentState", &T::get_CurrentState)

@@ -12,7 +12,7 @@ using D = TTVRDocumentImpl;
 
 const com::DispatchTable<D>& D::table() {
   static const auto t = com::DispatchTable<D>("ITVRDocument", ITVRDocument::kIID)
-                            .source("TVRX.TVRDocument")
+                            .source(progIdOf(D::kCLSID))
                             .method(1, "_initialize_", &D::_initialize_, {"MapDocument"})
                             .put(2, "Compas", &D::put_Compas)
                             .put(3, "ContrastObjects", &D::put_ContrastObjects)

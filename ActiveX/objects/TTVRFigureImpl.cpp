@@ -6,7 +6,7 @@ using F = TTVRFigureImpl;
 
 const com::DispatchTable<F>& F::table() {
   static const auto t = com::DispatchTable<F>("ITVRFigure", ITVRFigure::kIID)
-                            .source("TVRX.TVRFigure")
+                            .source(progIdOf(F::kCLSID))
                             .method(1, "_initialize_", &F::_initialize_, {"Figure"})
                             .get(2, "Type", &F::get_Type)
                             .get(3, "BorderColor", &F::get_BorderColor)

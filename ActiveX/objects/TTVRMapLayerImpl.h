@@ -26,7 +26,7 @@ class TTVRMapLayerImpl final : public ModelWrapper<TTVRMapLayerImpl, ITVRMapLaye
   static const com::DispatchTable<TTVRMapLayerImpl>& table() {
     using T = TTVRMapLayerImpl;
     static const auto t = com::DispatchTable<T>("ITVRMapLayer", ITVRMapLayer::kIID)
-                              .source("TVRX.TVRMapLayer")
+                              .source(progIdOf(T::kCLSID))
                               .method(1, "_initialize_", &T::_initialize_, {"MapLayer"})
                               .get(2, "MapObject", &T::get_MapObject, {"Index"})
                               .get(3, "Count", &T::get_Count)
@@ -55,11 +55,11 @@ class TTVRMapLayerImpl final : public ModelWrapper<TTVRMapLayerImpl, ITVRMapLaye
     return child(guids::CLSID_TVRObjectParam, v, [](TMapObjects& l) { return l.LayerValues().Handle(); });
   }
   com::HRESULT Add(int32_t Type, int32_t* AddIndex) override {
-    return read(AddIndex, [&](TMapObjects& l) { return validKind(Type) ? l.Add(Type) : 0; });
+    return read(AddIndex, [&](TMapObjects& l) { return objkind::Valid(Type) ? l.Add(Type) : 0; });
   }
   com::HRESULT Insert(int32_t Index, int32_t Type) override {
     return change([&](TMapObjects& l) {
-      if (validKind(Type) && Index >= 0 && Index <= l.GetCount()) l.Insert(Index, Type);
+      if (objkind::Valid(Type) && Index >= 0 && Index <= l.GetCount()) l.Insert(Index, Type);
     });
   }
   com::HRESULT Delete(int32_t Index) override {
@@ -67,9 +67,6 @@ class TTVRMapLayerImpl final : public ModelWrapper<TTVRMapLayerImpl, ITVRMapLaye
       if (inRange(Index, l.GetCount())) l.Delete(Index);
     });
   }
-
- private:
-  static bool validKind(int32_t kind) { return kind >= 0 && kind <= 3; }
 };
 
 }  // namespace tvrx

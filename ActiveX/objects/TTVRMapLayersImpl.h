@@ -24,7 +24,7 @@ class TTVRMapLayersImpl final : public ModelWrapper<TTVRMapLayersImpl, ITVRMapLa
   static const com::DispatchTable<TTVRMapLayersImpl>& table() {
     using T = TTVRMapLayersImpl;
     static const auto t = com::DispatchTable<T>("ITVRMapLayers", ITVRMapLayers::kIID)
-                              .source("TVRX.TVRMapLayers")
+                              .source(progIdOf(T::kCLSID))
                               .method(1, "_initialize_", &T::_initialize_, {"MapPage"})
                               .get(2, "Layer", &T::get_Layer, {"Index"})
                               .get(3, "Count", &T::get_Count)

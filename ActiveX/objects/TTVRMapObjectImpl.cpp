@@ -10,7 +10,7 @@ using com::Variant;
 
 const com::DispatchTable<M>& M::table() {
   static const auto t = com::DispatchTable<M>("ITVRMapObject", ITVRMapObject::kIID)
-                            .source("TVRX.TVRMapObject")
+                            .source(progIdOf(M::kCLSID))
                             .method(1, "_initialize_", &M::_initialize_, {"MapObject"})
                             .get(2, "Type", &M::get_Type)
                             .get(3, "X", &M::get_X)
@@ -53,13 +53,13 @@ const com::DispatchTable<M>& M::table() {
 com::HRESULT M::AddTop(int32_t X, int32_t Y, int32_t* Index) {
   if (Index) *Index = -1;
   if (!engine()) return Index ? com::S_OK : com::E_POINTER;
-  return read(Index, [&](O& o) { return o.Kind() == 1 ? o.AddPoint(X, Y) : -1; });
+  return read(Index, [&](O& o) { return o.Kind() == objkind::Polyline ? o.AddPoint(X, Y) : -1; });
 }
 
 com::HRESULT M::GetTopCoord(int32_t Index, Variant& X, Variant& Y) {
   int32_t x = 0, y = 0;
   com::HRESULT r = change([&](O& o) {
-    if (o.Kind() == 1 && inRange(Index, o.GetPointCount())) o.GetPoint(Index, x, y);
+    if (o.Kind() == objkind::Polyline && inRange(Index, o.GetPointCount())) o.GetPoint(Index, x, y);
   });
   X = Variant::i4(x);
   Y = Variant::i4(y);

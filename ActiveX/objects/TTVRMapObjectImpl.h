@@ -90,17 +90,17 @@ class TTVRMapObjectImpl final : public ModelWrapper<TTVRMapObjectImpl, ITVRMapOb
     return child(guids::CLSID_TVRObjectParam, v, [](O& o) { return o.Values().Handle(); });
   }
   com::HRESULT get_TopsCount(int32_t* v) override {
-    return read(v, [](O& o) { return o.Kind() == 1 ? o.GetPointCount() : 0; });
+    return read(v, [](O& o) { return o.Kind() == objkind::Polyline ? o.GetPointCount() : 0; });
   }
   com::HRESULT AddTop(int32_t X, int32_t Y, int32_t* Index) override;
   com::HRESULT InsertTop(int32_t Index, int32_t X, int32_t Y) override {
     return change([&](O& o) {
-      if (o.Kind() == 1 && Index >= 0 && Index <= o.GetPointCount()) o.InsertPoint(Index, X, Y);
+      if (o.Kind() == objkind::Polyline && Index >= 0 && Index <= o.GetPointCount()) o.InsertPoint(Index, X, Y);
     });
   }
   com::HRESULT SetTopCoord(int32_t Index, int32_t X, int32_t Y) override {
     return change([&](O& o) {
-      if (o.Kind() == 1 && inRange(Index, o.GetPointCount())) o.SetPoint(Index, X, Y);
+      if (o.Kind() == objkind::Polyline && inRange(Index, o.GetPointCount())) o.SetPoint(Index, X, Y);
     });
   }
   com::HRESULT GetTopCoord(int32_t Index, com::Variant& X, com::Variant& Y) override;
@@ -114,11 +114,11 @@ class TTVRMapObjectImpl final : public ModelWrapper<TTVRMapObjectImpl, ITVRMapOb
   }
   com::HRESULT Draw(int32_t hdc, int32_t X, int32_t Y, float Scale) override;
   com::HRESULT get_LineWidth(int32_t* v) override {
-    return read(v, [](O& o) { return o.Kind() == 1 ? int32_t(o.LineWidth()) : -1; });
+    return read(v, [](O& o) { return o.Kind() == objkind::Polyline ? int32_t(o.LineWidth()) : -1; });
   }
   com::HRESULT put_LineWidth(int32_t v) override {
     return change([&](O& o) {
-      if (o.Kind() == 1) o.LineWidth() = static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFF);
+      if (o.Kind() == objkind::Polyline) o.LineWidth() = static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFF);
     });
   }
   com::HRESULT get_TextID(std::string* v) override { return read(v, [](O& o) { return o.GetTextID(); }); }

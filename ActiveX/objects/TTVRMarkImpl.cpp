@@ -10,7 +10,7 @@ using M = TTVRMarkImpl;
 const com::DispatchTable<M>& M::table() {
   static const auto t =
       com::DispatchTable<M>("ITVRMark", ITVRMark::kIID)
-          .source("TVRX.TVRMark")
+          .source(progIdOf(M::kCLSID))
           .method(1, "_initialize_", &M::_initialize_, {"Mark"})
           .get(2, "Figures", &M::get_Figures, {"Index"})
           .get(3, "FiguresCount", &M::get_FiguresCount)

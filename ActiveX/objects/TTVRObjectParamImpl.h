@@ -25,7 +25,7 @@ class TTVRObjectParamImpl final : public ModelWrapper<TTVRObjectParamImpl, ITVRO
   static const com::DispatchTable<TTVRObjectParamImpl>& table() {
     using T = TTVRObjectParamImpl;
     static const auto t = com::DispatchTable<T>("ITVRObjectParam", ITVRObjectParam::kIID)
-                              .source("TVRX.TVRObjectParam")
+                              .source(progIdOf(T::kCLSID))
                               .method(1, "_initialize_", &T::_initialize_, {"Params"})
                               .get(2, "Name", &T::get_Name, {"ID"})
                               .get(3, "Value", &T::get_Value, {"ID"})

@@ -10,7 +10,7 @@ using com::Variant;
 const com::DispatchTable<P>& P::table() {
   static const auto t =
       com::DispatchTable<P>("ITVRPage", ITVRPage::kIID)
-          .source("TVRX.TVRPage")
+          .source(progIdOf(P::kCLSID))
           .method(1, "_initialize_", &P::_initialize_, {"MapPage"})
           .get(2, "Map", &P::get_Map)
           .get(3, "Communications", &P::get_Communications)

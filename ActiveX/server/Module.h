@@ -30,8 +30,8 @@ struct ObjectEntry {
   com::IID sourceIid;  // null when the class fires no events
   const char* sourceName;
   bool control;
-  InstanceCreator create;        // null: the class is not built yet (E_NOTIMPL)
-  InterfaceDescriber describe;   // null: no members described yet
+  InstanceCreator create;        // null: the factory answers E_NOTIMPL
+  InterfaceDescriber describe;   // null: the interface has no members
 };
 
 // The 19 entries, in registration order (see ObjectMap.cpp).

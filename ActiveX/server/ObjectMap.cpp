@@ -1,6 +1,5 @@
-// The object map: the 19 classes of the library in registration order. A
-// class not built yet has no creator (its factory answers E_NOTIMPL) and no
-// member description; it is still registered, so hosts find it.
+// The object map: the 19 classes of the library in registration order, each
+// with its identity (CLSID, ProgID, interface) and how to make and describe it.
 #include "ActiveX/control/TVREventsInfo.h"
 #include "ActiveX/control/TovVelmoraXImpl.h"
 #include "ActiveX/server/Guids.h"

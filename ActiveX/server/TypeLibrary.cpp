@@ -47,7 +47,7 @@ com::TypeLibDesc build() {
     c.creatable = true;
     lib.coclasses.push_back(std::move(c));
 
-    // A class not built yet still has its interface, without members.
+    // A class without a description still has its interface, without members.
     com::InterfaceDesc d;
     if (e.describe) d = e.describe();
     d.name = e.interfaceName;

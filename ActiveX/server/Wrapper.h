@@ -1,56 +1,53 @@
 #pragma once
 // Automation wrappers: the base every class of the object model derives from.
 //
-// How a class is built
+// How a class is built (ActiveX/objects/TTVRMapLayersImpl.h is the model)
 // --------------------
 // 1. Interface. Declare the dual interface as an abstract class deriving from
 //    com::IDispatch, with its IID as kIID and one pure virtual per member, in
-//    the order of the type library (see TVREventsInfo.h):
+//    the order of the type library:
 //
-//      struct ITVRPage : com::IDispatch {
-//        static constexpr com::IID kIID = guids::IID_ITVRPage;
+//      struct ITVRMapLayers : com::IDispatch {
+//        static constexpr com::IID kIID = guids::IID_ITVRMapLayers;
 //        virtual com::HRESULT _initialize_(int32_t MapPage) = 0;
-//        virtual com::HRESULT get_Scale(float* Value) = 0;
-//        virtual com::HRESULT put_Scale(float Value) = 0;
-//        virtual com::HRESULT get_MapLayers(com::ComPtr<com::IDispatch>* Value) = 0;
+//        virtual com::HRESULT get_Layer(int32_t Index, com::ComPtr<com::IDispatch>* Value) = 0;
+//        virtual com::HRESULT get_Count(int32_t* Value) = 0;
 //      };
 //
-// 2. Class. Derive from Wrapper<Class, Interface, EngineType>; EngineType is
-//    the model class with kLiveKind and Handle() (void for a class with no
-//    engine object). Give the CLSID and the dispatch table:
+// 2. Class. Derive from ModelWrapper<Class, Interface, EngineType>
+//    (TVRCommonImpl.h) when the class wraps an engine object (a model class
+//    with kLiveKind and Handle()), from Wrapper<Class, Interface> when it wraps
+//    none. Give the CLSID and the dispatch table; the ProgID comes from the
+//    object map:
 //
-//      class TVRPage final : public Wrapper<TVRPage, ITVRPage, TMapPage> {
+//      class TTVRMapLayersImpl final : public ModelWrapper<TTVRMapLayersImpl, ITVRMapLayers, TMapPage> {
 //       public:
-//        static constexpr com::CLSID kCLSID = guids::CLSID_TVRPage;
-//        using Wrapper::Wrapper;
-//        static const com::DispatchTable<TVRPage>& table() {
-//          static const auto t = com::DispatchTable<TVRPage>("ITVRPage", ITVRPage::kIID)
-//              .method(1, "_initialize_", &TVRPage::_initialize_, {"MapPage"})
-//              .get(2, "Scale", &TVRPage::get_Scale)
-//              .put(2, "Scale", &TVRPage::put_Scale)
-//              .get(3, "MapLayers", &TVRPage::get_MapLayers);
+//        static constexpr com::CLSID kCLSID = guids::CLSID_TVRMapLayers;
+//        using ModelWrapper::ModelWrapper;
+//        static const com::DispatchTable<TTVRMapLayersImpl>& table() {
+//          using T = TTVRMapLayersImpl;
+//          static const auto t = com::DispatchTable<T>("ITVRMapLayers", ITVRMapLayers::kIID)
+//                                    .source(progIdOf(T::kCLSID))
+//                                    .method(1, "_initialize_", &T::_initialize_, {"MapPage"})
+//                                    .get(2, "Layer", &T::get_Layer, {"Index"})
+//                                    .get(3, "Count", &T::get_Count);
 //          return t;
 //        }
-//        com::HRESULT get_Scale(float* v) override {
-//          if (!v) return com::E_POINTER;
-//          *v = 0;
-//          TMapPage* page = engine();
-//          if (!page) return com::S_OK;           // gone or never bound
-//          return guard([&] { *v = page->Scale(); });
+//        com::HRESULT get_Layer(int32_t Index, com::ComPtr<com::IDispatch>* v) override {
+//          return child(guids::CLSID_TVRMapLayer, v, [&](TMapPage& p) { return handleOf(p.GetLayer(Index)); });
 //        }
-//        com::HRESULT get_MapLayers(com::ComPtr<com::IDispatch>* v) override {
-//          TMapPage* page = engine();
-//          return makeChild(guids::CLSID_TVRMapLayers, page ? page->Handle() : 0, v);
+//        com::HRESULT get_Count(int32_t* v) override {
+//          return read(v, [](TMapPage& p) { return p.GetLayerCount(); });
 //        }
 //      };
 //
-//    _initialize_ comes from the base and needs no code. The table's member
-//    functions may take the types listed in platform/com/DispatchTable.h.
+//    _initialize_ comes from the base and needs no code; read, change and
+//    child give the conventions below. The table's member functions may take
+//    the types listed in platform/com/DispatchTable.h.
 //
-// 3. Object map. In ObjectMap.cpp put `&createInstance<TVRPage>` and
-//    `&describe<TVRPage>` into the class's entry (the entry, its CLSID, ProgID
-//    and description are already there); registration and the type library
-//    pick the class up from it.
+// 3. Object map. In ObjectMap.cpp put `&createInstance<Class>` and
+//    `&describe<Class>` into the class's entry, with its CLSID, ProgID and
+//    description; registration and the type library pick the class up from it.
 //
 // Conventions (the same for all classes)
 // --------------------------------------

@@ -233,8 +233,8 @@ void TMapComm::ConnectCoincident(int index, int32_t x, int32_t y) {
     std::sort(met.begin(), met.end(),
               [](const Met& a, const Met& b) { return std::tie(a.l, a.j, a.k) < std::tie(b.l, b.j, b.k); });
     for (const Met& m : met) {
-      placed.AddLink(m.l, m.j, m.k, 0);
-      m.node->AddLink(L, Li, index, 0);
+      placed.AddLink(m.l, m.j, m.k, linktype::Joins);
+      m.node->AddLink(L, Li, index, linktype::Joins);
     }
     return;
   }
@@ -243,8 +243,8 @@ void TMapComm::ConnectCoincident(int index, int32_t x, int32_t y) {
       TMapCommNode& other = *line.nodes_[size_t(k)];
       if (&other == &placed || other.X() != x || other.Y() != y) continue;
       if (line.IsPointSymbol() && k == 0) continue;
-      placed.AddLink(l, j, k, 0);
-      other.AddLink(L, Li, index, 0);
+      placed.AddLink(l, j, k, linktype::Joins);
+      other.AddLink(L, Li, index, linktype::Joins);
     }
   };
   ForEveryLine(*this, visit);

@@ -1,12 +1,8 @@
 // Whether a map point hits a line. Pure geometry: no device context.
-#include <cmath>
-
 #include "model/comms/Comm.h"
+#include "model/draw/SegmentBand.h"
 #include "model/marks/Mark.h"
-#include "platform/base/Saturate.h"
-#include "platform/gdi/Region.h"
 
-// Band corners are map units, not device pixels: they saturate to 32 bits only.
 bool TMapComm::HitTest(int32_t x, int32_t y) const {
   if (nodes_.empty()) return false;
   // Both edges of the box count.
@@ -30,21 +26,7 @@ bool TMapComm::HitPlain(int32_t x, int32_t y) const {
   for (size_t i = 0; i + 1 < nodes_.size(); ++i) {
     const TMapCommNode& p = *nodes_[i];
     const TMapCommNode& q = *nodes_[i + 1];
-    // Single precision, as the band has always been computed.
-    const float dx = float(int64_t(q.X()) - p.X());
-    const float dy = float(int64_t(q.Y()) - p.Y());
-    const float len = std::sqrt(dx * dx + dy * dy);
-    // Two equal nodes add no band.
-    if (len == 0.0f) continue;
-    const float ox = b * dy / len;
-    const float oy = b * dx / len;
-    const gdi::POINT band[4] = {
-        {Trunc32(double(p.X()) + ox), Trunc32(double(p.Y()) - oy)},
-        {Trunc32(double(p.X()) - ox), Trunc32(double(p.Y()) + oy)},
-        {Trunc32(double(q.X()) - ox), Trunc32(double(q.Y()) + oy)},
-        {Trunc32(double(q.X()) + ox), Trunc32(double(q.Y()) - oy)},
-    };
-    if (gdi::Region::Polygon(band, 4, gdi::ALTERNATE).Contains(x, y)) return true;
+    if (InSegmentBand(p.X(), p.Y(), q.X(), q.Y(), b, x, y)) return true;
   }
   return false;
 }

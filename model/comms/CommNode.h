@@ -26,12 +26,19 @@ constexpr uint8_t Supply = Active | ByLine | ByLink;
 constexpr uint8_t Switching = Source | Binds | Passes;  // what saved states compare and restore
 }  // namespace commflag
 
+// What a link does to supply; the number is what the node section stores.
+namespace linktype {
+constexpr int32_t Joins = 0;   // both ends in one level: supply passes to the target
+constexpr int32_t Blocks = 1;  // supply passes along the line only while the target is supplied
+constexpr int32_t Feeds = 2;   // feeds the target across levels
+}  // namespace linktype
+
 // Sixteen bytes, the same layout in memory and in the node section.
 struct TMapCommLink {
   int32_t Level;
   int32_t Line;
   int32_t Node;
-  int32_t Type;  // 0: both ends in one level; 1: blocks passing along the line; 2: feeds across levels
+  int32_t Type;  // a linktype
   friend bool operator==(const TMapCommLink&, const TMapCommLink&) = default;
 };
 static_assert(sizeof(TMapCommLink) == 16);

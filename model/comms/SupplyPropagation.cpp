@@ -57,7 +57,7 @@ SupplyGraph::SupplyGraph(const TMapCommLevels& levels) {
   for (const TMapCommNode* node : nodes_) {
     edgeFirst_.push_back(uint32_t(edges_.size()));
     for (const TMapCommLink& link : node->Links()) {
-      if (link.Type < 0 || link.Type > 2 || link.Level < 0 || link.Level >= levels.GetCount()) continue;
+      if (link.Type < linktype::Joins || link.Type > linktype::Feeds || link.Level < 0 || link.Level >= levels.GetCount()) continue;
       if (link.Line < 0 || link.Line >= levels.GetItem(link.Level)->GetCount()) continue;
       const uint32_t line = levelFirstLine[size_t(link.Level)] + uint32_t(link.Line);
       if (link.Node < 0 || int64_t(link.Node) >= int64_t(lineFirst_[line + 1]) - lineFirst_[line]) continue;
@@ -114,13 +114,13 @@ void SupplyGraph::Spread(uint32_t node) {
   for (uint32_t e = edgeFirst_[node]; e < edgeFirst_[node + 1]; ++e) {
     const Edge edge = edges_[e];
     switch (edge.type) {
-      case 0:
+      case linktype::Joins:
         if (edge.level == L && queued_[edge.to] != propagation_) Reach(node, edge.to, commflag::ByLink);
         break;
-      case 1:
+      case linktype::Blocks:
         if (edge.level <= L && !(flags_[edge.to] & commflag::Active)) pass = false;
         break;
-      default:
+      default:  // linktype::Feeds, the only other type kept
         if (edge.level >= L) Reach(node, edge.to, commflag::ByLink);
         break;
     }

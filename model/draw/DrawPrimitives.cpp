@@ -56,7 +56,8 @@ void DrawMarkLine(gdi::DC& dc, const gdi::POINT* points, int count, const TMapMa
     int32_t carry = 0;
     int32_t markW = 0, markH = 0;
     mark->GetSize(markW, markH);
-    // Single precision throughout, as the pattern has always been laid.
+    // Single precision throughout, the map format's rule, so patterns fall where
+    // stored maps place them.
     const int32_t W = RoundToInt(double(markW) * scale * 0.01);
     const int32_t H = RoundToInt(double(markH) * scale * 0.01);
     const int32_t m1 = Trunc32(double(scale) * 0.01);

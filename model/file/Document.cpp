@@ -57,7 +57,7 @@ int TMapDocument::SaveToFile(const std::string& fileName) const {
     return 1;
   }
   // Each section starts where the one before it ended; a writer that failed
-  // adds nothing, as the format has always done.
+  // adds nothing, so the sections after it still follow one another.
   int64_t at = 12;
   at += schema_.WriteChunk(f, at);
   at += values_.WriteChunk(f, at);

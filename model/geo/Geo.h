@@ -5,7 +5,7 @@
 // negative longitude west.
 //
 // The arithmetic follows the map format's own rules so that stored maps land
-// where they always did: single-precision roundings (f32) where the format
+// where their makers placed them: single-precision roundings (f32) where the format
 // rounds, truncation toward zero where it converts to an integer (saturating
 // here, NaN giving 0), everything else in double.
 #include <cstdint>

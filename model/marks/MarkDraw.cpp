@@ -7,8 +7,9 @@
 namespace {
 
 // Device position of mark coordinate c on an axis with origin o, truncated
-// toward zero (not rounded); s is the scale in percent, multiplied in the order
-// the positions have always been computed: (o + c) x scale x 0.01.
+// toward zero (not rounded); s is the scale in percent, multiplied in the
+// format's order, (o + c) x scale x 0.01, so marks land on the same pixels on
+// every map.
 inline double Unrounded(int32_t o, int32_t c, double s) { return (double(o) + double(c)) * s * 0.01; }
 inline int32_t D(int32_t o, int32_t c, double s) { return gdi::TruncCoord(Unrounded(o, c, s)); }
 

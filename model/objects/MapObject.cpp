@@ -17,12 +17,12 @@ constexpr int64_t kMaxBitmapWords = int64_t(1) << 28;
 
 }  // namespace
 
-TMapObject::TMapObject(TMapPage* page, TParams* schema) : TMapObject(page, schema, 0, nullptr) {}
+TMapObject::TMapObject(TMapPage* page, TParams* schema) : TMapObject(page, schema, objkind::Bitmap, nullptr) {}
 
 TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document)
     : kind_(kind), schema_(schema), values_(schema), page_(page) {
   if (document) library_ = &document->ObjectLibrary();
-  if (kind_ == 3) ownMarks_ = std::make_unique<TMapMarks>();
+  if (kind_ == objkind::Marks) ownMarks_ = std::make_unique<TMapMarks>();
   ResetBitmapInfo();
   SetColor(0xFFFFFFFF);
 }
@@ -43,7 +43,7 @@ void TMapObject::ResetBitmapInfo() {
 // ---- bitmap ----
 
 int TMapObject::SetBitmapSize(int32_t width, int32_t height) {
-  if (kind_ != 0) return 0;
+  if (kind_ != objkind::Bitmap) return 0;
   bits_.clear();
   bits_.shrink_to_fit();
   int64_t wpr = (int64_t(width) + 31) / 32;
@@ -74,7 +74,7 @@ int TMapObject::SetBitmapSize(int32_t width, int32_t height) {
 
 bool TMapObject::GetPixel(int32_t col, int32_t row) const {
   // Padding bits past the width are never pixels.
-  if (kind_ != 0 || col < 0 || row < 0 || col >= Width || row >= Height || row >= rows_) return false;
+  if (kind_ != objkind::Bitmap || col < 0 || row < 0 || col >= Width || row >= Height || row >= rows_) return false;
   if (int64_t(col) >= int64_t(wordsPerRow_) * 32) return false;
   size_t word = size_t(rows_ - 1 - row) * size_t(wordsPerRow_) + size_t(col / 32);
   if (word >= bits_.size()) return false;
@@ -84,7 +84,7 @@ bool TMapObject::GetPixel(int32_t col, int32_t row) const {
 }
 
 void TMapObject::SetPixel(int32_t col, int32_t row, bool on) {
-  if (kind_ != 0 || col < 0 || row < 0 || col >= Width || row >= rows_) return;
+  if (kind_ != objkind::Bitmap || col < 0 || row < 0 || col >= Width || row >= rows_) return;
   size_t word = size_t(rows_ - 1 - row) * size_t(wordsPerRow_) + size_t(col / 32);
   if (word >= bits_.size()) return;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(&bits_[word]);
@@ -96,7 +96,7 @@ void TMapObject::SetPixel(int32_t col, int32_t row, bool on) {
 }
 
 gdi::Bitmap TMapObject::CreateFillBitmap(gdi::DC& dc, uint32_t colorA, uint32_t color) const {
-  if (kind_ != 0 || bits_.empty()) return gdi::Bitmap();
+  if (kind_ != objkind::Bitmap || bits_.empty()) return gdi::Bitmap();
   gdi::BITMAPINFO info;
   info.bmiHeader = header_;
   info.bmiColors[0] = gdi::RGBQUAD{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 0};
@@ -126,12 +126,12 @@ void TMapObject::SetColor(uint32_t word) {
   // The palette holds the complement, ready for the transparent bitmap drawing.
   uint32_t inv = ~word;
   colorInfo_.bmiColors[1] = gdi::RGBQUAD{uint8_t(inv >> 16), uint8_t(inv >> 8), uint8_t(inv), 0xFF};
-  if (kind_ == 2) {
+  if (kind_ == objkind::Reference) {
     colorInfo_.bmiColors[1].rgbReserved = uint8_t(inv >> 24);
     TMapObjects* lib = library_;
     TMapObject* target = lib ? lib->GetItem(MarkIndex) : nullptr;
-    if (target && target->Kind() == 3) SelectMarkFromWord(target->OwnMarks(), word, true);
-  } else if (kind_ == 3) {
+    if (target && target->Kind() == objkind::Marks) SelectMarkFromWord(target->OwnMarks(), word, true);
+  } else if (kind_ == objkind::Marks) {
     SelectMarkFromWord(ownMarks_.get(), word, false);
   }
 }
@@ -141,9 +141,9 @@ uint32_t TMapObject::GetColor() const {
   uint32_t rgb = (uint32_t(uint8_t(~q.rgbRed))) | (uint32_t(uint8_t(~q.rgbGreen)) << 8) |
                  (uint32_t(uint8_t(~q.rgbBlue)) << 16);
   switch (kind_) {
-    case 2:
+    case objkind::Reference:
       return rgb | (uint32_t(uint8_t(~q.rgbReserved)) << 24);
-    case 3:
+    case objkind::Marks:
       return uint32_t(CurrentMark < 0 ? 0xFF : (CurrentMark & 0xFF)) << 24;
     default:
       return rgb;
@@ -160,16 +160,16 @@ uint32_t TMapObject::GetCaptionColor() const { return gdi::ToColorRef(captionCol
 
 void TMapObject::Clear() {
   switch (kind_) {
-    case 0:
+    case objkind::Bitmap:
       std::fill(bits_.begin(), bits_.end(), 0u);
       break;
-    case 1:
+    case objkind::Polyline:
       points_.clear();
       break;
-    case 2:
+    case objkind::Reference:
       MarkIndex = -1;
       break;
-    case 3:
+    case objkind::Marks:
       CurrentMark = -1;
       ownMarks_->Clear();
       break;
@@ -177,7 +177,7 @@ void TMapObject::Clear() {
 }
 
 void TMapObject::Move(int32_t dx, int32_t dy) {
-  if (kind_ == 1) {
+  if (kind_ == objkind::Polyline) {
     for (TMapPoint& p : points_) {
       p.x = Saturate32(int64_t(p.x) + dx);
       p.y = Saturate32(int64_t(p.y) + dy);
@@ -190,33 +190,33 @@ void TMapObject::Move(int32_t dx, int32_t dy) {
 }
 
 int TMapObject::AddPoint(int32_t x, int32_t y) {
-  if (kind_ != 1) return -1;
+  if (kind_ != objkind::Polyline) return -1;
   points_.push_back({x, y});
   UpdateBounds();
   return GetPointCount() - 1;
 }
 
 int TMapObject::InsertPoint(int index, int32_t x, int32_t y) {
-  if (kind_ != 1 || index < 0 || index > GetPointCount()) return -1;
+  if (kind_ != objkind::Polyline || index < 0 || index > GetPointCount()) return -1;
   points_.insert(points_.begin() + index, TMapPoint{x, y});
   UpdateBounds();
   return index;
 }
 
 void TMapObject::SetPoint(int index, int32_t x, int32_t y) {
-  if (kind_ != 1 || index < 0 || index >= GetPointCount()) return;
+  if (kind_ != objkind::Polyline || index < 0 || index >= GetPointCount()) return;
   points_[size_t(index)] = {x, y};
   UpdateBounds();
 }
 
 void TMapObject::GetPoint(int index, int32_t& x, int32_t& y) const {
-  if (kind_ != 1 || index < 0 || index >= GetPointCount()) return;
+  if (kind_ != objkind::Polyline || index < 0 || index >= GetPointCount()) return;
   x = points_[size_t(index)].x;
   y = points_[size_t(index)].y;
 }
 
 void TMapObject::UpdateBounds() {
-  if (kind_ != 1 || points_.empty()) return;
+  if (kind_ != objkind::Polyline || points_.empty()) return;
   int32_t minX = points_[0].x, minY = points_[0].y, maxX = minX, maxY = minY;
   for (const TMapPoint& p : points_) {
     minX = std::min(minX, p.x);
@@ -232,7 +232,7 @@ void TMapObject::UpdateBounds() {
 
 void TMapObject::SetMarkIndex(int32_t index) {
   MarkIndex = index;
-  if (kind_ != 2) return;
+  if (kind_ != objkind::Reference) return;
   TMapObject* target = library_ ? library_->GetItem(index) : nullptr;
   Width = target ? target->Width : 0;
   Height = target ? target->Height : 0;
@@ -240,11 +240,11 @@ void TMapObject::SetMarkIndex(int32_t index) {
 
 TMapMark* TMapObject::ShownMark() const {
   const TMapMarks* marks = nullptr;
-  if (kind_ == 3) {
+  if (kind_ == objkind::Marks) {
     marks = ownMarks_.get();
-  } else if (kind_ == 2) {
+  } else if (kind_ == objkind::Reference) {
     TMapObject* target = library_ ? library_->GetItem(MarkIndex) : nullptr;
-    if (target && target->Kind() == 3) marks = target->OwnMarks();
+    if (target && target->Kind() == objkind::Marks) marks = target->OwnMarks();
   }
   return marks ? marks->GetItem(CurrentMark) : nullptr;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// One element of a map layer: a monochrome bitmap (kind 0), a polyline or polygon
-// (kind 1), a reference to a library object (kind 2) or a set of marks of its own
-// (kind 3). Positions and sizes are map units.
+// One element of a map layer: a monochrome bitmap, a polyline or polygon, a
+// reference to a library object or a set of marks of its own (its kind).
+// Positions and sizes are map units.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +25,16 @@ class TMapMarks;
 class TMapMark;
 class TMapObjects;
 class TMapPage;
+
+// The kinds of map object. The number is what files store (a map object's tag
+// holds the kind plus one) and what scripts pass.
+namespace objkind {
+constexpr int Bitmap = 0;     // a monochrome bitmap
+constexpr int Polyline = 1;   // a polyline, or a closed filled polygon at pen width 0
+constexpr int Reference = 2;  // a reference to a library object
+constexpr int Marks = 3;      // a set of marks of its own
+constexpr bool Valid(int kind) { return kind >= Bitmap && kind <= Marks; }
+}  // namespace objkind
 
 struct TMapPoint {
   int32_t x;

@@ -29,7 +29,7 @@ int64_t TMapObject::WriteChunk(io::File& file, int64_t offset) const {
       w.U32(GetCaptionColor());
     };
     switch (kind_) {
-      case 0:
+      case objkind::Bitmap:
         w.I32(X);
         w.I32(Y);
         w.I32(Width);
@@ -40,7 +40,7 @@ int64_t TMapObject::WriteChunk(io::File& file, int64_t offset) const {
         captionFields();
         if (!bits_.empty()) w.Bytes(bits_.data(), bits_.size() * 4);
         break;
-      case 1:
+      case objkind::Polyline:
         w.U32(GetColor());
         captionFields();
         w.U32(ColorA);
@@ -52,14 +52,14 @@ int64_t TMapObject::WriteChunk(io::File& file, int64_t offset) const {
           w.I32(p.y);
         }
         break;
-      case 2:
+      case objkind::Reference:
         w.I32(X);
         w.I32(Y);
         w.U32(GetColor());
         captionFields();
         w.I32(MarkIndex);
         break;
-      case 3:
+      case objkind::Marks:
         w.I32(X);
         w.I32(Y);
         w.U32(GetColor());
@@ -91,7 +91,7 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
         values_.FillMissing();
       };
       switch (kind_) {
-        case 0: {
+        case objkind::Bitmap: {
           X = r.I32();
           Y = r.I32();
           int32_t width = r.I32(), height = r.I32();
@@ -124,7 +124,7 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
           }
           break;
         }
-        case 1: {
+        case objkind::Polyline: {
           SetColor(r.U32());
           captionFields();
           ColorA = r.U32();
@@ -146,7 +146,7 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
           readValues();
           break;
         }
-        case 2: {
+        case objkind::Reference: {
           X = r.I32();
           Y = r.I32();
           uint32_t word = r.U32();
@@ -156,7 +156,7 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
           readValues();
           break;
         }
-        case 3: {
+        case objkind::Marks: {
           X = r.I32();
           Y = r.I32();
           uint32_t word = r.U32();

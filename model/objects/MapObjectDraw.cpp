@@ -78,7 +78,7 @@ class MapObjectPainter {
     if (o.MarkIndex == -1) return gdi::Brush::Solid(color);
     const TMapObject* pattern = o.library_ ? o.library_->GetItem(o.MarkIndex) : nullptr;
     // No pattern (or an empty one): drawn without fill.
-    if (!pattern || pattern->Kind() != 0 || pattern->Bits().empty()) return gdi::Brush::Hollow();
+    if (!pattern || pattern->Kind() != objkind::Bitmap || pattern->Bits().empty()) return gdi::Brush::Hollow();
     gdi::Bitmap bits = pattern->CreateFillBitmap(dc, o.ColorA, color);
     return bits.isNull() ? gdi::Brush::Hollow() : gdi::Brush::Pattern(bits);
   }
@@ -86,7 +86,7 @@ class MapObjectPainter {
   // Mark 0 of a kind-3 library object, when it is tall enough to tile a line.
   const TMapMark* LineMark() const {
     const TMapObject* holder = o.library_ ? o.library_->GetItem(o.MarkIndex) : nullptr;
-    if (!holder || holder->Kind() != 3 || holder->OwnMarks()->GetCount() == 0) return nullptr;
+    if (!holder || holder->Kind() != objkind::Marks || holder->OwnMarks()->GetCount() == 0) return nullptr;
     const TMapMark* mark = holder->OwnMarks()->GetItem(0);
     int32_t w, h;
     mark->GetExtent(w, h);
@@ -203,16 +203,16 @@ bool TMapObject::Draw(gdi::DC& dc, const TMapView& view) {
   if (!p.Visible()) return false;
   p.Place();
   switch (kind_) {
-    case 0:
+    case objkind::Bitmap:
       p.Bitmap();
       break;
-    case 1:
+    case objkind::Polyline:
       if (!p.Poly()) return false;
       break;
-    case 2:
+    case objkind::Reference:
       p.Reference();
       break;
-    case 3:
+    case objkind::Marks:
       p.OwnMark();
       break;
   }

@@ -51,7 +51,7 @@ int TMapObjects::AddBitmapObject() {
 }
 
 int TMapObjects::Add(int kind) {
-  if (kind < 0 || kind > 3) return -1;
+  if (!objkind::Valid(kind)) return -1;
   return Take(GetCount(), Make(kind));
 }
 
@@ -63,7 +63,7 @@ void TMapObjects::Remap(int oldIndex, int from, int to, int delta) {
 }
 
 int TMapObjects::Insert(int index, int kind) {
-  if (index < 0 || index > GetCount() || kind < 0 || kind > 3) return -1;
+  if (index < 0 || index > GetCount() || !objkind::Valid(kind)) return -1;
   Remap(-1, index, GetCount() - 1, +1);
   return Take(index, Make(kind));
 }
@@ -156,9 +156,9 @@ int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
         // The values are made after the read, which replaces them anyway.
         int index;
         switch (tags::ClassOf(tag) == tags::MapObjectClass ? tag & 0xFFFF : 0) {
-          case 2: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, 1, document_)); break;
-          case 3: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, 2, document_)); break;
-          case 4: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, 3, document_)); break;
+          case 2: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, objkind::Polyline, document_)); break;
+          case 3: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, objkind::Reference, document_)); break;
+          case 4: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, objkind::Marks, document_)); break;
           default: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_)); break;
         }
         TMapObject& o = *objects_[size_t(index)];

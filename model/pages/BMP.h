@@ -1,6 +1,6 @@
 #pragma once
 // A page's background picture: a bitmap placed at a map origin at its own
-// scale. Nothing loads a picture yet, so the bitmap stays empty.
+// scale. The page section keeps only the placement, so the bitmap stays empty.
 #include <cstdint>
 
 #include "platform/gdi/DC.h"

@@ -43,10 +43,10 @@ constexpr Kind Form = 23;
 constexpr Kind DeviceContext = 64;
 }  // namespace kinds
 
-// Member of every engine object that can be handed out. Copying an object gives
-// the copy a handle of its own; the handle stays with the object it was made for.
-// The handle is made the first time it is asked for, so the many objects nobody
-// hands out (a loaded document's) cost no entry in the table.
+// Member of every engine object that can be handed out: the object's number
+// while it lives. The number is made the first time it is asked for, so the
+// many objects nobody hands out (a loaded document's) cost no entry in the
+// table. It is not copied, so a number always names the object it was made for.
 class LiveHandle {
  public:
   LiveHandle(Kind kind, void* object);

@@ -22,7 +22,7 @@ struct ViewerClass {
   com::IID iid;
   com::IID sourceIid;  // null when the class fires no events
   const char* sourceName;
-  InstanceCreator create;  // null: the class is not built yet (E_NOTIMPL)
+  InstanceCreator create;  // null: the factory answers E_NOTIMPL
 };
 
 std::span<const ViewerClass> viewerObjectMap();
