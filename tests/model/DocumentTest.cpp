@@ -21,6 +21,7 @@
 #include "model/script/Functions.h"
 #include "model/script/Menus.h"
 #include "model/script/ScriptData.h"
+#include "platform/base/LittleEndian.h"
 #include "platform/text/Cp1251.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/MessageRecorder.h"
@@ -356,14 +357,31 @@ TEST_F(DocumentFile, DamagedFilesLoadAsFarAsTheyAreSound) {
   ASSERT_EQ(source.SaveToFile(path), 0);
   std::vector<uint8_t> bytes = ReadBytes(path);
   ASSERT_LT(bytes.size(), 3000u);
+  // The end of the pages: the six map sections after the 12-byte header.
+  uint64_t pagesEnd = 12;
+  for (int i = 0; i < 6; ++i) pagesEnd += 8 + LoadLE32(bytes.data() + pagesEnd + 4);
+  ASSERT_LT(pagesEnd, bytes.size());
   // Cut at every 7th byte and write each copy as a file: every load finishes.
   MessageRecorder messages;
   for (size_t n = 0; n < bytes.size(); n += 7) {
-    WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(n)));
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
+    WriteBytes(path, cut);
     TMapDocument doc;
     int r = doc.LoadFromFile(path);
     EXPECT_TRUE(r == 0 || n < 12) << n;
     EXPECT_LE(doc.Pages().GetCount(), 2);
+    // The same bytes read in place: a cut inside the map sections is recorded
+    // first at a section that starts inside the file and runs past its end.
+    if (n < 12) continue;
+    io::File f(cut);
+    TMapDocument again;
+    ASSERT_EQ(again.Load(f), 0) << n;
+    if (n >= pagesEnd) continue;
+    ASSERT_TRUE(f.HasCorruption()) << n;
+    const io::Corruption& first = f.Corruptions()[0];
+    EXPECT_TRUE(first.why == "section overruns its parent or the file" || first.why == "section head outside its bounds")
+        << n << ": " << first.why;
+    EXPECT_LT(first.at, n) << n;
   }
 }
 
