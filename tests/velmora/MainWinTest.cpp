@@ -20,10 +20,10 @@
 #include "control/MapNavigate.h"
 #include "model/script/Forms.h"
 #include "model/script/ScriptData.h"
-#include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Runtime.h"
 #include "platform/text/Cp1251.h"
+#include "tests/support/EventSink.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/velmora/ViewerTestKit.h"
 #include "viewer/app/InfoBox.h"
@@ -210,26 +210,6 @@ TEST(WindowStart, RunsWithoutTheBlobServerWhenThePortIsTaken) {
   holder.Stop();
 }
 
-// A debugging host's sink on its debug object: records OnClose (DISPID 2).
-class DebugSink final : public com::ComObject<DebugSink, com::IDispatch> {
- public:
-  explicit DebugSink(com::IUnknown* outer) : ComObject(outer) {}
-  void* queryExtra(const com::IID& iid) {
-    return iid == velmora::guids::DIID_ITVRADebugEvents ? static_cast<com::IDispatch*>(this) : nullptr;
-  }
-  com::HRESULT GetTypeInfoCount(unsigned* n) override { return *n = 0, com::S_OK; }
-  com::HRESULT GetTypeInfo(unsigned, com::LCID, com::ITypeInfo**) override { return com::E_NOTIMPL; }
-  com::HRESULT GetIDsOfNames(const com::IID&, const com::Bstr*, unsigned, com::LCID, com::DISPID*) override {
-    return com::E_NOTIMPL;
-  }
-  com::HRESULT Invoke(com::DISPID id, const com::IID&, com::LCID, uint16_t, com::DispParams*, Variant*,
-                      com::ExcepInfo*, unsigned*) override {
-    if (id == 2) ++closes;
-    return com::S_OK;
-  }
-  int closes = 0;
-};
-
 TEST_F(Window, CloseQueryRefusesWhileADebugObjectLives) {
   MessageRecorder messages;
   TInfoBox box;
@@ -241,9 +221,8 @@ TEST_F(Window, CloseQueryRefusesWhileADebugObjectLives) {
   ASSERT_EQ(com::CoCreateInstance(velmora::guids::CLSID_TVRADebug, nullptr, com::CLSCTX_LOCAL_SERVER,
                                   com::IID_IDispatch, debug.putVoid()),
             com::S_OK);
-  com::ComPtr<com::IDispatch> sinkDispatch;
-  com::createObject<DebugSink>(nullptr, com::IID_IDispatch, sinkDispatch.putVoid());
-  auto* sink = static_cast<DebugSink*>(sinkDispatch.get());
+  EventSink* sink = nullptr;
+  com::ComPtr<com::IDispatch> sinkDispatch = EventSink::Make(velmora::guids::DIID_ITVRADebugEvents, &sink);
   com::ComPtr<com::IConnectionPointContainer> points = debug.as<com::IConnectionPointContainer>();
   ASSERT_TRUE(points);
   com::ComPtr<com::IConnectionPoint> point;
@@ -259,7 +238,7 @@ TEST_F(Window, CloseQueryRefusesWhileADebugObjectLives) {
   EXPECT_EQ(text::Cp1251ToUtf8(r.caption), "Режим отладки");
   EXPECT_EQ(r.icon, ui::BoxIcon::Information);
   EXPECT_EQ(r.buttons, ui::BoxButtons::Ok);
-  EXPECT_EQ(sink->closes, 1);
+  EXPECT_EQ(sink->Count(2), 1u);  // OnClose
   EXPECT_TRUE(win->isMinimized());
   EXPECT_TRUE(win->ScriptHost().Started());
   EXPECT_FALSE(box.isVisible());  // the about box closes in any case

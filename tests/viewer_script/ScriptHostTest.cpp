@@ -4,9 +4,9 @@
 #include <QDialog>
 #include <QTest>
 
-#include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
 #include "tests/script/Town.h"
+#include "tests/support/EventSink.h"
 #include "tests/viewer_script/HostKit.h"
 #include "viewer/script/ScriptDebug.h"
 #include "viewer/script/ScriptGuids.h"
@@ -165,29 +165,6 @@ TEST_F(HostTest, AStopInsideACallTakesEffectWhenTheOutermostCallReturns) {
 
 // Debug runs: errors go to the debug objects as OnError with the function
 // most recently traced, and the window is minimised.
-class DebugSink final : public com::ComObject<DebugSink, IDispatch> {
- public:
-  explicit DebugSink(com::IUnknown* outer) : ComObject(outer) {}
-  void* queryExtra(const com::IID& iid) {
-    return iid == viewer::guids::DIID_ITVRADebugEvents ? static_cast<IDispatch*>(this) : nullptr;
-  }
-  com::HRESULT GetTypeInfoCount(unsigned* n) override { return *n = 0, com::S_OK; }
-  com::HRESULT GetTypeInfo(unsigned, com::LCID, com::ITypeInfo**) override { return com::E_NOTIMPL; }
-  com::HRESULT GetIDsOfNames(const com::IID&, const com::Bstr*, unsigned, com::LCID, com::DISPID*) override {
-    return com::E_NOTIMPL;
-  }
-  com::HRESULT Invoke(com::DISPID id, const com::IID&, com::LCID, uint16_t, com::DispParams* p, Variant*,
-                      com::ExcepInfo*, unsigned*) override {
-    std::vector<Variant> args;
-    for (unsigned i = p ? p->cArgs : 0; i > 0; --i) args.push_back(p->rgvarg[i - 1]);
-    calls.emplace_back(id, std::move(args));
-    if (onCall) onCall();
-    return com::S_OK;
-  }
-  std::vector<std::pair<com::DISPID, std::vector<Variant>>> calls;
-  std::function<void()> onCall;
-};
-
 uint32_t Connect(IDispatch* debugObject, IDispatch* sink) {
   com::ComPtr<com::IConnectionPointContainer> c;
   com::ComPtr<com::IConnectionPoint> cp;
@@ -202,9 +179,8 @@ TEST_F(HostTest, ADebugRunReportsErrorsToTheDebugObjectsWithTheTracedFunction) {
   const std::string path = files.Write("a.vtd", {{"Helper", "", "var a = 1;\r\nnull.x;"},
                                                  {"Main", "", "Helper();"}});
   com::ComPtr<IDispatch> host_side = viewer::MakeHostDebugObject();
-  com::ComPtr<IDispatch> sink;
-  ASSERT_EQ(com::createObject<DebugSink>(nullptr, com::IID_IDispatch, sink.putVoid()), com::S_OK);
-  auto* s = static_cast<DebugSink*>(sink.get());
+  EventSink* s = nullptr;
+  com::ComPtr<IDispatch> sink = EventSink::Make(viewer::guids::DIID_ITVRADebugEvents, &s);
   Connect(host_side.get(), sink.get());
   EXPECT_TRUE(viewer::DebugObjectsLive());
   window.main.show();
@@ -229,9 +205,8 @@ TEST_F(HostTest, ADebugObjectReleasedInsideItsOwnEventIsSafe) {
   const std::string path = files.Write("a.vtd", {{"Main", "", "null.x;"}});
   com::ComPtr<IDispatch> first = viewer::MakeHostDebugObject();
   com::ComPtr<IDispatch> second = viewer::MakeHostDebugObject();
-  com::ComPtr<IDispatch> sink;
-  ASSERT_EQ(com::createObject<DebugSink>(nullptr, com::IID_IDispatch, sink.putVoid()), com::S_OK);
-  auto* s = static_cast<DebugSink*>(sink.get());
+  EventSink* s = nullptr;
+  com::ComPtr<IDispatch> sink = EventSink::Make(viewer::guids::DIID_ITVRADebugEvents, &s);
   Connect(first.get(), sink.get());
   Connect(second.get(), sink.get());
   s->onCall = [&] {
@@ -251,9 +226,8 @@ TEST_F(HostTest, ADebugObjectReleasedInsideItsOwnEventIsSafe) {
 TEST_F(HostTest, DebugCallsArrivingDuringAModalLoopRunAfterIt) {
   const std::string path = files.Write("a.vtd", {{"Main", "", "null.x;"}});
   com::ComPtr<IDispatch> host_side = viewer::MakeHostDebugObject();
-  com::ComPtr<IDispatch> sink;
-  ASSERT_EQ(com::createObject<DebugSink>(nullptr, com::IID_IDispatch, sink.putVoid()), com::S_OK);
-  auto* s = static_cast<DebugSink*>(sink.get());
+  EventSink* s = nullptr;
+  com::ComPtr<IDispatch> sink = EventSink::Make(viewer::guids::DIID_ITVRADebugEvents, &s);
   Connect(host_side.get(), sink.get());
   window.main.show();
   QDialog box;  // the window of a modal loop, as a script's form or message box has
