@@ -1,8 +1,8 @@
 #pragma once
-// The class registry: a text file of keys and string values standing in for
-// the classes root of the system registry. Key paths use backslashes and
-// compare without regard to ASCII case, as registry keys do; the unnamed
-// ("default") value has the empty name.
+// The class registry: a text file of keys and string values under which
+// classes, interfaces and type libraries are registered. Key paths use
+// backslashes and compare without regard to ASCII case, so a key is found
+// however a host spells it; the unnamed ("default") value has the empty name.
 //
 // File form (UTF-8, one entry a line):
 //   [CLSID\{...}\InprocServer32]

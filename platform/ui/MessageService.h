@@ -9,7 +9,7 @@ namespace ui {
 
 enum class BoxIcon { None, Information, Warning, Error, Question };
 enum class BoxButtons { Ok, YesNo };
-// The values of the platform's answers.
+// The answer a box was given.
 enum class BoxAnswer { Ok = 1, Yes = 6, No = 7 };
 
 // A modal message box. Texts are Windows-1251; an empty caption shows the
