@@ -221,7 +221,7 @@ class Reader {
   bool hasPending_ = false;
 };
 
-// Property names compare without regard to ASCII case, as the class library's do.
+// Property names compare without regard to ASCII case: a stream may spell them in any case.
 bool sameName(const std::string& a, const char* b) { return EqualsAsciiNoCase(a, b); }
 
 [[noreturn]] void badValue(const std::string& name) {
@@ -274,7 +274,7 @@ void apply(TTovVelmora& c, const std::string& name, const Value& v) {
   } else if (sameName(name, "CommStateSelector")) {
     c.CommStateSelector = charOf(v, name);
   }
-  // The class library's own published properties that this control has no
+  // Published properties that this control has no
   // use for (Tag, Cursor, Hint, HelpType, HelpKeyword, HelpContext) and
   // properties of later versions are passed over: their values are typed, so
   // skipping them keeps the rest of the stream readable.

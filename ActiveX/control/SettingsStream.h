@@ -1,6 +1,6 @@
 #pragma once
-// The persisted settings of the map control: its published properties in the
-// class library's binary component format ("TPF0", class name, component
+// The persisted settings of the map control: its published properties in a
+// binary component format ("TPF0", class name, component
 // name, typed properties, end of properties, end of children).
 //
 //   std::vector<uint8_t> bytes = WriteSettings(map);
@@ -48,7 +48,7 @@ enum TValueType : uint8_t {
 };
 
 // A stream that does not read as the control's settings. The message is
-// 8-bit text, as the class library's exceptions carry it.
+// 8-bit engine text, like every text of the engine.
 class SettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

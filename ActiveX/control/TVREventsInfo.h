@@ -9,7 +9,7 @@
 
 namespace tvrx {
 
-// Shift-state bits, numbered as the class library's shift state.
+// Shift-state bits, as _initialize_ takes them.
 namespace shift {
 constexpr uint8_t Shift = 0x01;
 constexpr uint8_t Alt = 0x02;

@@ -438,7 +438,7 @@ com::HRESULT TTovVelmoraXImpl::Save(IByteStream* stream, bool) {
   if (!c) return com::E_UNEXPECTED;
   try {
     std::vector<uint8_t> bytes = WriteSettings(*c);
-    // Through a buffer of 4096 bytes, as the class library's writer does.
+    // In writes of at most 4096 bytes, so a host's stream never takes the whole settings at once.
     for (size_t at = 0; at < bytes.size(); at += 4096) {
       uint32_t n = static_cast<uint32_t>(std::min<size_t>(4096, bytes.size() - at));
       uint32_t done = 0;

@@ -42,7 +42,7 @@ bool AcceptableTransform(const XFORM& x) {
   return det != 0.0 && std::isfinite(det);
 }
 
-// a then b (GDI's CombineTransform order).
+// a then b (the order CombineTransform takes them in).
 XFORM Combine(const XFORM& a, const XFORM& b) {
   XFORM r;
   r.eM11 = float(double(a.eM11) * b.eM11 + double(a.eM12) * b.eM21);

@@ -7,7 +7,7 @@
 //   gdi::Pen oldPen = dc.SelectObject(pen);           // returns the previous object
 //   gdi::Brush oldBrush = dc.SelectObject(brush);
 //   dc.Rectangle(x0, y0, x1, y1);
-//   dc.SelectObject(oldPen);                          // put back, as with GDI
+//   dc.SelectObject(oldPen);                          // put back
 //   dc.SelectObject(oldBrush);
 // or, scoped:
 //   gdi::Selected sel(dc, gdi::Pen::Null());          // previous pen back at scope end
@@ -17,8 +17,8 @@
 // into the context, so they may be destroyed while selected and nothing needs
 // deleting. Bitmaps share their pixels by reference.
 //
-// Coordinates are device pixels unless a world transform is set (GM_ADVANCED
-// only, as with GDI). Every coordinate is clamped to +-kCoordLimit; degenerate
+// Coordinates are device pixels unless a world transform is set (in
+// GM_ADVANCED only). Every coordinate is clamped to +-kCoordLimit; degenerate
 // input (fewer than two points, empty boxes, zero sizes) draws nothing.
 // Clip regions are in device units and are not transformed.
 #include <cstdint>
@@ -85,7 +85,7 @@ class DC {
   bool GetWorldTransform(XFORM& out) const;
 
   // Replaces the clip by a copy of the region (device units); null removes it.
-  // Returns the region type, as GDI does.
+  // Returns the region type (see Region.h).
   int SelectClipRgn(const Region* region);
   const Region* GetClipRgn() const { return state_.clip.get(); }
   // The part of the surface drawing can reach: the clip's bounds cut to the

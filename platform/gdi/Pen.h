@@ -1,6 +1,6 @@
 #pragma once
 // Pens are small values: selecting one copies it into the device context, so a
-// pen may go out of scope while selected (unlike a GDI handle).
+// pen may go out of scope while selected.
 #include "platform/gdi/Types.h"
 
 namespace gdi {

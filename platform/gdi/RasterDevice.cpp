@@ -10,7 +10,7 @@
 namespace gdi {
 namespace {
 
-// One hatch cell, as GDI lays hatches: 8 x 8 device pixels.
+// One hatch cell: 8 x 8 device pixels.
 bool HatchBit(int hatch, int x, int y) {
   switch (hatch) {
     case HS_HORIZONTAL: return y == 7;

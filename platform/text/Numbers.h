@@ -1,6 +1,6 @@
 #pragma once
-// The class library's number conversions used by attribute values and editors,
-// with its grammar and output reproduced exactly.
+// The number conversions of attribute values and editors, with one fixed
+// grammar and output, so stored values read back as they were written.
 #include <cstdint>
 #include <string>
 

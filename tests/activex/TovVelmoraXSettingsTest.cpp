@@ -95,7 +95,7 @@ TEST(ControlSettings, AStoredPasswordIsStillReadAndCachingOffComesBackOn) {
 
   Bytes s = header("Map1");
   s.raw(prop("ProxyPassword")).raw(shortStr(tvrx::vaString, "pw"));
-  s.raw(prop("Tag")).u8(tvrx::vaInt32).u32(77);                       // the class library's, ignored
+  s.raw(prop("Tag")).u8(tvrx::vaInt32).u32(77);                       // not used by the control, ignored
   s.raw(prop("Later")).u8(tvrx::vaList).raw(shortStr(tvrx::vaIdent, "x")).u8(0);  // unknown, passed over
   s.raw(prop("ProxyPort")).u8(tvrx::vaInt16).u8(0x50).u8(0);
   s.u8(0).u8(0);

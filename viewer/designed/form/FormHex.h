@@ -25,7 +25,7 @@ enum FontStyleBits : uint32_t {
 // (32-bit little-endian).
 struct FontRecord {
   std::string name;    // system code page
-  int32_t color = 0;   // the class library's colour value, red in the low byte
+  int32_t color = 0;   // colour value, red in the low byte
   int32_t size = 0;    // points
   uint32_t style = 0;  // FontStyleBits only; the other bits mean nothing
 
@@ -39,7 +39,7 @@ struct FontRecord {
 std::optional<FontRecord> DecodeFontRecord(std::string_view bytes);
 std::optional<FontRecord> HexToFont(std::string_view hex);
 
-// Splits text into lines as the class library's lists load it: a line ends
+// Splits text into the lines of a list: a line ends
 // at CR, LF or CR LF; a final line break adds no empty item; a NUL byte ends
 // the text.
 std::vector<std::string> SplitLines(std::string_view text);
