@@ -6,6 +6,7 @@
 //   build/normal/bench/map_view_bench
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "bench/TownGen.h"
 #include "control/TovVelmora.h"

@@ -5,9 +5,9 @@
 #include <QAction>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>

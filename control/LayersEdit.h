@@ -13,8 +13,8 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
-#include <QTabWidget>
 #include <QPointer>
+#include <QTabWidget>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -10,9 +10,9 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -9,9 +9,9 @@
 //   edit.OnPropertyChange = [&](void*) { map.Paint(); };
 //   edit.set_MapObject(object);
 //   edit.Show();
-#include <QTableWidget>
-#include <QTabWidget>
 #include <QPointer>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "ActiveX/control/SettingsStream.h"
 
 #include <QString>
-#include <iterator>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "control/TovVelmora.h"

@@ -1,6 +1,8 @@
 // The map control's embedding interfaces: drawing, extents, in-place
 // placement of its window, verbs, quick activation, storage persistence and
 // a picture of the view as data.
+#include "ActiveX/control/TovVelmoraXEmbedding.h"
+
 #include <QImage>
 #include <QWidget>
 

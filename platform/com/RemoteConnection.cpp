@@ -4,13 +4,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-#include <cerrno>
-#include <fcntl.h>
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"

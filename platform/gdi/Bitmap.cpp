@@ -1,8 +1,9 @@
+#include "platform/gdi/Bitmap.h"
+
 #include <QImage>
 #include <atomic>
 #include <cstring>
 
-#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DC.h"
 
 namespace gdi {

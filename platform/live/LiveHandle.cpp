@@ -1,7 +1,7 @@
 #include "platform/live/LiveHandle.h"
 
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace live {

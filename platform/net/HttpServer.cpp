@@ -1,12 +1,12 @@
 #include "platform/net/HttpServer.h"
 
+#include <sys/socket.h>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#include <sys/socket.h>
 #include <algorithm>
 #include <atomic>
 #include <future>

@@ -18,7 +18,6 @@
 #include "ActiveX/control/TovVelmoraXStream.h"
 #include "ActiveX/objects/TVRCommonImpl.h"
 #include "ActiveX/server/Guids.h"
-#include "TovVelmoraXTestKit.h"
 #include "model/marks/Marks.h"
 #include "model/script/ScriptData.h"
 #include "platform/com/Dispatch.h"
@@ -30,6 +29,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MessageService.h"
+#include "tests/activex/TovVelmoraXTestKit.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <fstream>
 
-#include "TovVelmoraXTestKit.h"
 #include "model/comms/CommLevels.h"
 #include "model/file/Document.h"
 #include "model/file/Tags.h"
 #include "model/marks/Marks.h"
 #include "model/objects/MapObjects.h"
+#include "tests/activex/TovVelmoraXTestKit.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/CommFixtures.h"
 #include "tests/support/MapFixtures.h"

@@ -4,11 +4,11 @@
 
 #include "ActiveX/control/SettingsStream.h"
 #include "ActiveX/control/TovVelmoraXStream.h"
-#include "TovVelmoraXTestKit.h"
 #include "model/file/Document.h"
 #include "model/pages/Page.h"
 #include "model/pages/Pages.h"
 #include "platform/com/ErrorInfo.h"
+#include "tests/activex/TovVelmoraXTestKit.h"
 #include "tests/support/Bytes.h"
 
 namespace {

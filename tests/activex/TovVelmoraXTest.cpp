@@ -9,7 +9,6 @@
 #include "ActiveX/control/TovVelmoraXStream.h"
 #include "ActiveX/objects/TTVRDocumentImpl.h"
 #include "ActiveX/server/Registration.h"
-#include "TovVelmoraXTestKit.h"
 #include "model/comms/Comm.h"
 #include "model/comms/CommLevels.h"
 #include "model/comms/Comms.h"
@@ -21,6 +20,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Recording.h"
+#include "tests/activex/TovVelmoraXTestKit.h"
 #include "tests/support/CommFixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ControlFixtures.h"
+#include "tests/control/ControlFixtures.h"
 
 #include <gtest/gtest.h>
 

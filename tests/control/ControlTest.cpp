@@ -3,17 +3,17 @@
 
 #include <QApplication>
 #include <QResizeEvent>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstring>
 
-#include "ControlFixtures.h"
 #include "control/EditorForm.h"
 #include "control/TovVelmora.h"
 #include "model/file/Document.h"
 #include "model/objects/MapObjects.h"
 #include "model/pages/Pages.h"
 #include "platform/live/LiveHandle.h"
+#include "tests/control/ControlFixtures.h"
 #include "tests/support/MessageRecorder.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <sys/stat.h>
 
-#include "ControlFixtures.h"
 #include "control/DownloadCache.h"
 #include "model/file/Document.h"
 #include "platform/text/Cp1251.h"
+#include "tests/control/ControlFixtures.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include "ControlFixtures.h"
-#include "TestServer.h"
 #include "control/TovVelmora.h"
 #include "model/file/Document.h"
 #include "model/pages/Pages.h"
 #include "platform/ui/MessageService.h"
+#include "tests/control/ControlFixtures.h"
+#include "tests/control/TestServer.h"
 #include "tests/support/MessageRecorder.h"
 
 namespace {

@@ -7,15 +7,15 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QTabWidget>
 #include <QTest>
-#include <QProxyStyle>
-#include <QStyleOptionMenuItem>
+#include <QTimer>
 
 #include "control/EditorForm.h"
 #include "control/EditorWindows.h"

@@ -6,12 +6,12 @@
 #include <QTest>
 #include <memory>
 
-#include "ControlFixtures.h"
 #include "control/MapNavigate.h"
 #include "control/SpinEdit.h"
 #include "control/TovVelmora.h"
 #include "model/file/Document.h"
 #include "model/pages/Pages.h"
+#include "tests/control/ControlFixtures.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ControlFixtures.h"
 #include "control/SharedWindows.h"
 #include "control/TovVelmora.h"
 #include "model/comms/Comm.h"
@@ -13,6 +12,7 @@
 #include "model/file/Document.h"
 #include "model/objects/MapObjects.h"
 #include "model/pages/Pages.h"
+#include "tests/control/ControlFixtures.h"
 #include "tests/support/CommFixtures.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <vector>
 
-#include "ControlFixtures.h"
-#include "TestServer.h"
 #include "platform/net/HttpGet.h"
+#include "tests/control/ControlFixtures.h"
+#include "tests/control/TestServer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TestServer.h"
+#include "tests/control/TestServer.h"
 
 #include <memory>
 

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "platform/db/Database.h"
 #include "platform/db/Embedded.h"

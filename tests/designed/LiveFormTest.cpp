@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>

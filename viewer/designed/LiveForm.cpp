@@ -6,11 +6,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QImage>
-#include <QLayout>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>

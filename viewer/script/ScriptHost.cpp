@@ -1,11 +1,11 @@
-#include "viewer/blobs/ViewerStore.h"
 #include "viewer/script/ScriptHost.h"
+#include "viewer/blobs/ViewerStore.h"
 
 #include <QCursor>
-#include <algorithm>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
+#include <algorithm>
 
 #include "ActiveX/server/Guids.h"
 #include "model/script/ScriptData.h"

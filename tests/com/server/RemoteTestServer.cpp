@@ -1,10 +1,10 @@
 // Serves the calc class over the transport, for the transport's tests and
 // benchmark. Started with /Automation it ends when its last object goes.
+#include <strings.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/com/Remote.h"
 #include "tests/com/server/TestCalc.h"
