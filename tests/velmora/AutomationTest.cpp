@@ -28,7 +28,7 @@
 #include "platform/com/Remote.h"
 #include "tests/support/ScopedEnv.h"
 #include "viewer/app/Registration.h"
-#include "viewer/app/VelmoraGuids.h"
+#include "viewer/auto/VelmoraGuids.h"
 
 namespace {
 

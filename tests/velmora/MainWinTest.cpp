@@ -28,8 +28,8 @@
 #include "tests/velmora/ViewerTestKit.h"
 #include "viewer/app/InfoBox.h"
 #include "viewer/app/Startup.h"
-#include "viewer/app/VelmoraGuids.h"
 #include "viewer/app/ViewerModule.h"
+#include "viewer/auto/VelmoraGuids.h"
 #include "viewer/designed/LiveForm.h"
 #include "viewer/script/ScriptHost.h"
 

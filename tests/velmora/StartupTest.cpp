@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/com/Registry.h"
-#include "viewer/app/ObjectMap.h"
 #include "viewer/app/Registration.h"
 #include "viewer/app/Startup.h"
-#include "viewer/app/VelmoraGuids.h"
+#include "viewer/auto/ObjectMap.h"
+#include "viewer/auto/VelmoraGuids.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "platform/com/Runtime.h"
-#include "viewer/app/ObjectMap.h"
-#include "viewer/app/VelmoraGuids.h"
 #include "viewer/app/ViewerModule.h"
+#include "viewer/auto/ObjectMap.h"
+#include "viewer/auto/VelmoraGuids.h"
 #include "viewer/blobs/TTVRABlobsImpl.h"
 #include "viewer/db/TTVRAIBDataBaseImpl.h"
 

@@ -8,8 +8,8 @@
 #include "tests/script/Town.h"
 #include "tests/support/EventSink.h"
 #include "tests/viewer_script/HostKit.h"
+#include "viewer/auto/VelmoraGuids.h"
 #include "viewer/script/ScriptDebug.h"
-#include "viewer/script/ScriptGuids.h"
 #include "viewer/script/ScriptObjects.h"
 
 using namespace hostkit;
@@ -169,7 +169,7 @@ uint32_t Connect(IDispatch* debugObject, IDispatch* sink) {
   com::ComPtr<com::IConnectionPointContainer> c;
   com::ComPtr<com::IConnectionPoint> cp;
   EXPECT_EQ(debugObject->QueryInterface(com::IConnectionPointContainer::kIID, c.putVoid()), com::S_OK);
-  EXPECT_EQ(c->FindConnectionPoint(viewer::guids::DIID_ITVRADebugEvents, cp.put()), com::S_OK);
+  EXPECT_EQ(c->FindConnectionPoint(velmora::guids::DIID_ITVRADebugEvents, cp.put()), com::S_OK);
   uint32_t cookie = 0;
   EXPECT_EQ(cp->Advise(sink, &cookie), com::S_OK);
   return cookie;
@@ -180,7 +180,7 @@ TEST_F(HostTest, ADebugRunReportsErrorsToTheDebugObjectsWithTheTracedFunction) {
                                                  {"Main", "", "Helper();"}});
   com::ComPtr<IDispatch> host_side = viewer::MakeHostDebugObject();
   EventSink* s = nullptr;
-  com::ComPtr<IDispatch> sink = EventSink::Make(viewer::guids::DIID_ITVRADebugEvents, &s);
+  com::ComPtr<IDispatch> sink = EventSink::Make(velmora::guids::DIID_ITVRADebugEvents, &s);
   Connect(host_side.get(), sink.get());
   EXPECT_TRUE(viewer::DebugObjectsLive());
   window.main.show();
@@ -206,7 +206,7 @@ TEST_F(HostTest, ADebugObjectReleasedInsideItsOwnEventIsSafe) {
   com::ComPtr<IDispatch> first = viewer::MakeHostDebugObject();
   com::ComPtr<IDispatch> second = viewer::MakeHostDebugObject();
   EventSink* s = nullptr;
-  com::ComPtr<IDispatch> sink = EventSink::Make(viewer::guids::DIID_ITVRADebugEvents, &s);
+  com::ComPtr<IDispatch> sink = EventSink::Make(velmora::guids::DIID_ITVRADebugEvents, &s);
   Connect(first.get(), sink.get());
   Connect(second.get(), sink.get());
   s->onCall = [&] {
@@ -227,7 +227,7 @@ TEST_F(HostTest, DebugCallsArrivingDuringAModalLoopRunAfterIt) {
   const std::string path = files.Write("a.vtd", {{"Main", "", "null.x;"}});
   com::ComPtr<IDispatch> host_side = viewer::MakeHostDebugObject();
   EventSink* s = nullptr;
-  com::ComPtr<IDispatch> sink = EventSink::Make(viewer::guids::DIID_ITVRADebugEvents, &s);
+  com::ComPtr<IDispatch> sink = EventSink::Make(velmora::guids::DIID_ITVRADebugEvents, &s);
   Connect(host_side.get(), sink.get());
   window.main.show();
   QDialog box;  // the window of a modal loop, as a script's form or message box has

@@ -1,6 +1,6 @@
 #include "viewer/app/Registration.h"
 
-#include "viewer/app/ObjectMap.h"
+#include "viewer/auto/ObjectMap.h"
 
 namespace velmora {
 namespace {

@@ -22,9 +22,9 @@
 #include "viewer/app/BoxRecorder.h"
 #include "viewer/app/InfoBox.h"
 #include "viewer/app/MainWin.h"
-#include "viewer/app/ObjectMap.h"
 #include "viewer/app/Registration.h"
 #include "viewer/app/ViewerModule.h"
+#include "viewer/auto/ObjectMap.h"
 
 namespace velmora {
 namespace {

@@ -2,25 +2,62 @@
 
 #include "platform/com/ClassObjects.h"
 #include "platform/com/ComObject.h"
-#include "viewer/app/ObjectMap.h"
+#include "viewer/auto/ObjectMap.h"
+#include "viewer/auto/VelmoraGuids.h"
+#include "viewer/blobs/TTVRABlobsImpl.h"
+#include "viewer/db/TTVRAIBDataBaseImpl.h"
+#include "viewer/script/ScriptForms.h"
+#include "viewer/script/ScriptObjects.h"
 
 namespace velmora {
 namespace {
+
+// Makes an instance, aggregated when outer is given (the factory has already
+// refused an outer object with an interface other than IUnknown).
+using InstanceCreator = com::HRESULT (*)(com::IUnknown* outer, const com::IID& iid, void** out);
+
+struct Creator {
+  com::CLSID clsid;
+  InstanceCreator create;
+};
+
+// How each class of the object map is made.
+constexpr Creator kCreators[] = {
+    {guids::CLSID_TVRApplication, viewer::CreateApplicationObject},
+    {guids::CLSID_TVRATimers, viewer::CreateTimersObject},
+    {guids::CLSID_TVRADebug, viewer::CreateHostDebugObject},
+    {guids::CLSID_TVRDebug, viewer::CreateDebugObject},
+    {guids::CLSID_TVRAIBDataBase, CreateIBDataBase},
+    {guids::CLSID_TVRAMenus, viewer::CreateMenusObject},
+    {guids::CLSID_TVRAMenu, viewer::CreateMenuObject},
+    {guids::CLSID_TVRAMenuItem, viewer::CreateMenuItemObject},
+    {guids::CLSID_TVRAForms, viewer::CreateFormsObject},
+    {guids::CLSID_TVRAForm, viewer::CreateFormObject},
+    {guids::CLSID_TVRABlobs, CreateBlobs},
+    {guids::CLSID_TVRABlob, CreateBlob},
+};
+
+// null: the factory answers E_NOTIMPL.
+InstanceCreator creatorOf(const com::CLSID& clsid) {
+  for (const Creator& c : kCreators)
+    if (c.clsid == clsid) return c.create;
+  return nullptr;
+}
 
 // The standard class factory of one class of the object map. Its locks count
 // in the module; the factory itself does not, so registering it keeps no
 // automation start alive.
 class TViewerClassFactory final : public com::ComObject<TViewerClassFactory, com::IClassFactory> {
  public:
-  TViewerClassFactory(com::IUnknown* outer, const ViewerClass* c) : ComObject(outer), class_(c) {}
+  TViewerClassFactory(com::IUnknown* outer, const ViewerClass* c) : ComObject(outer), create_(creatorOf(c->clsid)) {}
 
   com::HRESULT CreateInstance(com::IUnknown* outer, const com::IID& iid, void** out) override {
     if (!out) return com::E_POINTER;
     *out = nullptr;
     if (outer && !(iid == com::IID_IUnknown)) return com::CLASS_E_NOAGGREGATION;
-    if (!class_->create) return com::E_NOTIMPL;
+    if (!create_) return com::E_NOTIMPL;
     try {
-      return class_->create(outer, iid, out);
+      return create_(outer, iid, out);
     } catch (...) {
       return com::E_OUTOFMEMORY;
     }
@@ -35,7 +72,7 @@ class TViewerClassFactory final : public com::ComObject<TViewerClassFactory, com
   }
 
  private:
-  const ViewerClass* class_;
+  InstanceCreator create_;
 };
 
 }  // namespace

@@ -5,8 +5,7 @@
 //
 //   class Thing final : public AutoObject<Thing, IThing> {
 //    public:
-//     static constexpr com::CLSID kCLSID = ...;
-//     static constexpr const char* kProgId = "Velmora.Thing";
+//     static constexpr com::CLSID kCLSID = guids::CLSID_Thing;  // its ProgID comes from the object map
 //     static const com::DispatchTable<Thing>& table();
 //   };
 #include <exception>
@@ -18,6 +17,7 @@
 #include "platform/com/DispatchTable.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/text/Cp1251.h"
+#include "viewer/auto/ObjectMap.h"
 
 namespace velmora {
 
@@ -48,6 +48,16 @@ class AutoObjectLock {
  private:
   AutoObjectLocks hooks_;  // the pair taken at the lock, so it is the pair released
 };
+
+// The ProgID a class's errors name: the object map's, or the class's own
+// kProgId where it is in no map.
+template <class T>
+const char* progIdOfClass() {
+  if constexpr (requires { T::kProgId; })
+    return T::kProgId;
+  else
+    return progIdOf(T::kCLSID);
+}
 
 template <class Derived, class Interface>
 class AutoObject : public com::ComObject<Derived, Interface> {
@@ -95,7 +105,7 @@ class AutoObject : public com::ComObject<Derived, Interface> {
   }
   com::HRESULT raise(const std::string& message) noexcept {
     try {
-      com::setError(text::Cp1251ToUtf16(message), text::Cp1251ToUtf16(Derived::kProgId), Interface::kIID);
+      com::setError(text::Cp1251ToUtf16(message), text::Cp1251ToUtf16(progIdOfClass<Derived>()), Interface::kIID);
     } catch (...) {
     }
     return com::DISP_E_EXCEPTION;

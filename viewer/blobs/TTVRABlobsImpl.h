@@ -7,12 +7,13 @@
 
 #include "platform/com/DispatchTable.h"
 #include "viewer/auto/AutoObject.h"
+#include "viewer/auto/VelmoraGuids.h"
 #include "viewer/blobs/store/BlobStore.h"
 
 namespace velmora {
 
 struct ITVRABlobs : com::IDispatch {
-  static constexpr com::IID kIID = com::Guid::fromString("B33A27C2-B548-4B94-A973-BA3773309D6A");
+  static constexpr com::IID kIID = guids::IID_ITVRABlobs;
   virtual com::HRESULT Clear() = 0;
   virtual com::HRESULT Add(int32_t* Index) = 0;
   virtual com::HRESULT _initialize_(int32_t Blobs) = 0;
@@ -20,7 +21,7 @@ struct ITVRABlobs : com::IDispatch {
 };
 
 struct ITVRABlob : com::IDispatch {
-  static constexpr com::IID kIID = com::Guid::fromString("A4153437-F127-40A2-B390-229291D6B483");
+  static constexpr com::IID kIID = guids::IID_ITVRABlob;
   virtual com::HRESULT Clear() = 0;
   virtual com::HRESULT AddImageFromMap(com::IDispatch* Object, int32_t FonColor, com::Bstr* Addres) = 0;
   virtual com::HRESULT AddFromFile(const com::Bstr& FileName, com::Bstr* Addres) = 0;
@@ -29,8 +30,7 @@ struct ITVRABlob : com::IDispatch {
 
 class TTVRABlobsImpl final : public AutoObject<TTVRABlobsImpl, ITVRABlobs> {
  public:
-  static constexpr com::CLSID kCLSID = com::Guid::fromString("B1FB01D1-FA65-4E37-8D7D-DC65BBDB5671");
-  static constexpr const char* kProgId = "Velmora.TVRABlobs";
+  static constexpr com::CLSID kCLSID = guids::CLSID_TVRABlobs;
   using AutoObject::AutoObject;
   static const com::DispatchTable<TTVRABlobsImpl>& table();
 
@@ -46,8 +46,7 @@ class TTVRABlobsImpl final : public AutoObject<TTVRABlobsImpl, ITVRABlobs> {
 
 class TTVRABlobImpl final : public AutoObject<TTVRABlobImpl, ITVRABlob> {
  public:
-  static constexpr com::CLSID kCLSID = com::Guid::fromString("6B217BC9-1B8D-4512-A681-E600EF68A25F");
-  static constexpr const char* kProgId = "Velmora.TVRABlob";
+  static constexpr com::CLSID kCLSID = guids::CLSID_TVRABlob;
   using AutoObject::AutoObject;
   static const com::DispatchTable<TTVRABlobImpl>& table();
 

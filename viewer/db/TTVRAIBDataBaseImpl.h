@@ -10,11 +10,12 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "viewer/auto/AutoObject.h"
+#include "viewer/auto/VelmoraGuids.h"
 
 namespace velmora {
 
 struct ITVRAIBDataBase : com::IDispatch {
-  static constexpr com::IID kIID = com::Guid::fromString("837E2B13-0224-4351-89CD-786A96CE604E");
+  static constexpr com::IID kIID = guids::IID_ITVRAIBDataBase;
   virtual com::HRESULT Connect(const com::Bstr& DBName, const std::string& Params, com::VariantBool* Result) = 0;
   virtual com::HRESULT Disconnect() = 0;
   virtual com::HRESULT SQL(const com::Bstr& Query, com::VariantBool* Result) = 0;
@@ -28,8 +29,7 @@ struct ITVRAIBDataBase : com::IDispatch {
 
 class TTVRAIBDataBaseImpl final : public AutoObject<TTVRAIBDataBaseImpl, ITVRAIBDataBase> {
  public:
-  static constexpr com::CLSID kCLSID = com::Guid::fromString("247E9430-D90B-4B02-9B6F-59E47BD576C9");
-  static constexpr const char* kProgId = "Velmora.TVRAIBDataBase";
+  static constexpr com::CLSID kCLSID = guids::CLSID_TVRAIBDataBase;
   explicit TTVRAIBDataBaseImpl(com::IUnknown* outer = nullptr);
   ~TTVRAIBDataBaseImpl() override;
   static const com::DispatchTable<TTVRAIBDataBaseImpl>& table();

@@ -19,6 +19,8 @@
 namespace viewer {
 
 using namespace com;
+using velmora::progIdOf;
+namespace guids = velmora::guids;
 
 namespace {
 
@@ -211,12 +213,12 @@ struct ITVRAForm : IDispatch {
 
 class TTVRAFormsImpl final : public ViewerObject<TTVRAFormsImpl, ITVRAForms> {
  public:
-  static constexpr const char* kProgId = "Velmora.TVRAForms";
+  static constexpr CLSID kCLSID = guids::CLSID_TVRAForms;
   using ViewerObject::ViewerObject;
   static const DispatchTable<TTVRAFormsImpl>& table() {
     using F = TTVRAFormsImpl;
     static const auto t = DispatchTable<F>("ITVRAForms", guids::IID_ITVRAForms)
-                              .source(kProgId)
+                              .source(progIdOf(kCLSID))
                               .method(1, "_initialize_", &F::_initialize_, {"Forms"})
                               .get(2, "Form", &F::get_Form, {"Index"})
                               .get(3, "Count", &F::get_Count)
@@ -259,12 +261,12 @@ class TTVRAFormsImpl final : public ViewerObject<TTVRAFormsImpl, ITVRAForms> {
 
 class TTVRAFormImpl final : public ViewerObject<TTVRAFormImpl, ITVRAForm> {
  public:
-  static constexpr const char* kProgId = "Velmora.TVRAForm";
+  static constexpr CLSID kCLSID = guids::CLSID_TVRAForm;
   using ViewerObject::ViewerObject;
   static const DispatchTable<TTVRAFormImpl>& table() {
     using F = TTVRAFormImpl;
     static const auto t = DispatchTable<F>("ITVRAForm", guids::IID_ITVRAForm)
-                              .source(kProgId)
+                              .source(progIdOf(kCLSID))
                               .method(1, "_initialize_", &F::_initialize_, {"Form"})
                               .get(2, "Name", &F::get_Name)
                               .put(2, "Name", &F::put_Name)

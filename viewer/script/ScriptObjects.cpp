@@ -30,6 +30,8 @@
 namespace viewer {
 
 using namespace com;
+using velmora::progIdOf;
+namespace guids = velmora::guids;
 
 namespace {
 
@@ -62,7 +64,7 @@ struct ITVRApplication : IDispatch {
 
 class TTVRApplicationImpl final : public ViewerObject<TTVRApplicationImpl, ITVRApplication> {
  public:
-  static constexpr const char* kProgId = "Velmora.TVRApplication";
+  static constexpr CLSID kCLSID = guids::CLSID_TVRApplication;
   explicit TTVRApplicationImpl(IUnknown* outer) : ViewerObject(outer), points_(identity()) {
     points_.add(guids::DIID_ITVRApplicationEvents, 5);
   }
@@ -72,7 +74,7 @@ class TTVRApplicationImpl final : public ViewerObject<TTVRApplicationImpl, ITVRA
   static const DispatchTable<TTVRApplicationImpl>& table() {
     using A = TTVRApplicationImpl;
     static const auto t = DispatchTable<A>("ITVRApplication", guids::IID_ITVRApplication)
-                              .source(kProgId)
+                              .source(progIdOf(kCLSID))
                               .get(1, "Version", &A::get_Version)
                               .get(2, "Timers", &A::get_Timers)
                               .method(3, "Paint", &A::Paint)
@@ -218,12 +220,12 @@ struct ITVRATimers : IDispatch {
 
 class TTVRATimersImpl final : public ViewerObject<TTVRATimersImpl, ITVRATimers> {
  public:
-  static constexpr const char* kProgId = "Velmora.TVRATimers";
+  static constexpr CLSID kCLSID = guids::CLSID_TVRATimers;
   using ViewerObject::ViewerObject;
   static const DispatchTable<TTVRATimersImpl>& table() {
     using T = TTVRATimersImpl;
     static const auto t = DispatchTable<T>("ITVRATimers", guids::IID_ITVRATimers)
-                              .source(kProgId)
+                              .source(progIdOf(kCLSID))
                               .method(1, "Add", &T::Add, {"Function", "Interval"})
                               .method(2, "Delete", &T::Delete, {"ID"});
     return t;
@@ -249,11 +251,11 @@ struct ITVRDebug : IDispatch {
 
 class TTVRDebugImpl final : public ViewerObject<TTVRDebugImpl, ITVRDebug> {
  public:
-  static constexpr const char* kProgId = "Velmora.TVRDebug";
+  static constexpr CLSID kCLSID = guids::CLSID_TVRDebug;
   using ViewerObject::ViewerObject;
   static const DispatchTable<TTVRDebugImpl>& table() {
     static const auto t = DispatchTable<TTVRDebugImpl>("ITVRDebug", guids::IID_ITVRDebug)
-                              .source(kProgId)
+                              .source(progIdOf(kCLSID))
                               .method(1, "TraceLine", &TTVRDebugImpl::TraceLine, {"FuncName", "Line"});
     return t;
   }
@@ -306,7 +308,7 @@ void RunAfterModalLoops(ComPtr<IUnknown> keep, std::function<void()> work) {
 
 class TTVRADebugImpl final : public ViewerObject<TTVRADebugImpl, ITVRADebug> {
  public:
-  static constexpr const char* kProgId = "Velmora.TVRADebug";
+  static constexpr CLSID kCLSID = guids::CLSID_TVRADebug;
   explicit TTVRADebugImpl(IUnknown* outer) : ViewerObject(outer), points_(identity()) {
     events_ = &points_.add(guids::DIID_ITVRADebugEvents, 5);
     std::lock_guard<std::recursive_mutex> g(debugList().lock);
@@ -326,7 +328,7 @@ class TTVRADebugImpl final : public ViewerObject<TTVRADebugImpl, ITVRADebug> {
   static const DispatchTable<TTVRADebugImpl>& table() {
     using D = TTVRADebugImpl;
     static const auto t = DispatchTable<D>("ITVRADebug", guids::IID_ITVRADebug)
-                              .source(kProgId)
+                              .source(progIdOf(kCLSID))
                               .method(1, "StartProgramm", &D::StartProgramm, {"FileName"})
                               .method(2, "StopProgramm", &D::StopProgramm);
     return t;
@@ -428,12 +430,12 @@ struct ITVRAMenuItem : IDispatch {
 
 class TTVRAMenusImpl final : public ViewerObject<TTVRAMenusImpl, ITVRAMenus> {
  public:
-  static constexpr const char* kProgId = "Velmora.TVRAMenus";
+  static constexpr CLSID kCLSID = guids::CLSID_TVRAMenus;
   using ViewerObject::ViewerObject;
   static const DispatchTable<TTVRAMenusImpl>& table() {
     using M = TTVRAMenusImpl;
     static const auto t = DispatchTable<M>("ITVRAMenus", guids::IID_ITVRAMenus)
-                              .source(kProgId)
+                              .source(progIdOf(kCLSID))
                               .method(1, "_initialize_", &M::_initialize_, {"Menus"})
                               .get(2, "Menu", &M::get_Menu, {"Index"})
                               .get(3, "Count", &M::get_Count)
@@ -520,13 +522,13 @@ struct ItemList {
 
 class TTVRAMenuImpl final : public ViewerObject<TTVRAMenuImpl, ITVRAMenu> {
  public:
-  static constexpr const char* kProgId = "Velmora.TVRAMenu";
+  static constexpr CLSID kCLSID = guids::CLSID_TVRAMenu;
   using ViewerObject::ViewerObject;
   using L = ItemList<TMapMenu>;
   static const DispatchTable<TTVRAMenuImpl>& table() {
     using M = TTVRAMenuImpl;
     static const auto t = DispatchTable<M>("ITVRAMenu", guids::IID_ITVRAMenu)
-                              .source(kProgId)
+                              .source(progIdOf(kCLSID))
                               .method(1, "_initialize_", &M::_initialize_, {"Menu"})
                               .get(2, "Name", &M::get_Name)
                               .put(2, "Name", &M::put_Name)
@@ -562,13 +564,13 @@ class TTVRAMenuImpl final : public ViewerObject<TTVRAMenuImpl, ITVRAMenu> {
 
 class TTVRAMenuItemImpl final : public ViewerObject<TTVRAMenuItemImpl, ITVRAMenuItem> {
  public:
-  static constexpr const char* kProgId = "Velmora.TVRAMenuItem";
+  static constexpr CLSID kCLSID = guids::CLSID_TVRAMenuItem;
   using ViewerObject::ViewerObject;
   using L = ItemList<TMapMenuItem>;
   static const DispatchTable<TTVRAMenuItemImpl>& table() {
     using M = TTVRAMenuItemImpl;
     static const auto t = DispatchTable<M>("ITVRAMenuItem", guids::IID_ITVRAMenuItem)
-                              .source(kProgId)
+                              .source(progIdOf(kCLSID))
                               .method(1, "_initialize_", &M::_initialize_, {"MenuItem"})
                               .get(2, "Items", &M::get_Items, {"Index"})
                               .get(3, "Count", &M::get_Count)

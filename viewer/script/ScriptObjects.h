@@ -11,7 +11,8 @@
 #include "platform/com/DispatchTable.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/live/LiveHandle.h"
-#include "viewer/script/ScriptGuids.h"
+#include "viewer/auto/AutoObject.h"
+#include "viewer/auto/VelmoraGuids.h"
 
 namespace viewer {
 
@@ -71,10 +72,10 @@ class ViewerObject : public com::ComObject<Derived, Interface> {
       f();
       return com::S_OK;
     } catch (const std::exception& e) {
-      com::setError(text::Cp1251ToUtf16(e.what()), text::Cp1251ToUtf16(Derived::kProgId), Interface::kIID);
+      com::setError(text::Cp1251ToUtf16(e.what()), text::Cp1251ToUtf16(velmora::progIdOfClass<Derived>()), Interface::kIID);
       return com::DISP_E_EXCEPTION;
     } catch (...) {
-      com::setError(com::Bstr(), text::Cp1251ToUtf16(Derived::kProgId), Interface::kIID);
+      com::setError(com::Bstr(), text::Cp1251ToUtf16(velmora::progIdOfClass<Derived>()), Interface::kIID);
       return com::DISP_E_EXCEPTION;
     }
   }

@@ -1,46 +1,40 @@
-#include "viewer/app/ObjectMap.h"
+#include "viewer/auto/ObjectMap.h"
 
 #include <array>
 
-#include "viewer/app/VelmoraGuids.h"
-#include "viewer/blobs/TTVRABlobsImpl.h"
-#include "viewer/db/TTVRAIBDataBaseImpl.h"
-#include "viewer/script/ScriptForms.h"
-#include "viewer/script/ScriptObjects.h"
+#include "viewer/auto/VelmoraGuids.h"
 
 namespace velmora {
 namespace {
 
 using namespace guids;
 
-// In registration order. Classes without a creator answer E_NOTIMPL: their objects
-// are handed out by other objects only, so far.
+// In registration order.
 const std::array<ViewerClass, 12> kClasses = {{
     {CLSID_TVRApplication, "TVRApplication", "Velmora.TVRApplication", nullptr, "TVRApplication Object",
-     "ITVRApplication", IID_ITVRApplication, DIID_ITVRApplicationEvents, "ITVRApplicationEvents",
-     viewer::CreateApplicationObject},
+     "ITVRApplication", IID_ITVRApplication, DIID_ITVRApplicationEvents, "ITVRApplicationEvents"},
     {CLSID_TVRATimers, "TVRATimers", "Velmora.TVRATimers", nullptr, "TVRATimers Object", "ITVRATimers",
-     IID_ITVRATimers, {}, nullptr, viewer::CreateTimersObject},
+     IID_ITVRATimers, {}, nullptr},
     {CLSID_TVRADebug, "TVRADebug", "Velmora.TVRADebug", "TVR Application debugging interface", "TVRADebug Object",
-     "ITVRADebug", IID_ITVRADebug, DIID_ITVRADebugEvents, "ITVRADebugEvents", viewer::CreateHostDebugObject},
+     "ITVRADebug", IID_ITVRADebug, DIID_ITVRADebugEvents, "ITVRADebugEvents"},
     {CLSID_TVRDebug, "TVRDebug", "Velmora.TVRDebug", nullptr, "TVRDebug Object", "ITVRDebug", IID_ITVRDebug, {},
-     nullptr, viewer::CreateDebugObject},
+     nullptr},
     {CLSID_TVRAIBDataBase, "TVRAIBDataBase", "Velmora.TVRAIBDataBase", nullptr, "TVRAIBDataBase Object",
-     "ITVRAIBDataBase", IID_ITVRAIBDataBase, {}, nullptr, CreateIBDataBase},
+     "ITVRAIBDataBase", IID_ITVRAIBDataBase, {}, nullptr},
     {CLSID_TVRAMenus, "TVRAMenus", "Velmora.TVRAMenus", nullptr, "TVRAMenus Object", "ITVRAMenus", IID_ITVRAMenus,
-     {}, nullptr, viewer::CreateMenusObject},
+     {}, nullptr},
     {CLSID_TVRAMenu, "TVRAMenu", "Velmora.TVRAMenu", nullptr, "TVRAMenu Object", "ITVRAMenu", IID_ITVRAMenu, {},
-     nullptr, viewer::CreateMenuObject},
+     nullptr},
     {CLSID_TVRAMenuItem, "TVRAMenuItem", "Velmora.TVRAMenuItem", nullptr, "TVRAMenuItem Object", "ITVRAMenuItem",
-     IID_ITVRAMenuItem, {}, nullptr, viewer::CreateMenuItemObject},
+     IID_ITVRAMenuItem, {}, nullptr},
     {CLSID_TVRAForms, "TVRAForms", "Velmora.TVRAForms", nullptr, "TVRForms Object", "ITVRAForms", IID_ITVRAForms, {},
-     nullptr, viewer::CreateFormsObject},
+     nullptr},
     {CLSID_TVRAForm, "TVRAForm", "Velmora.TVRAForm", nullptr, "TVRForm Object", "ITVRAForm", IID_ITVRAForm, {},
-     nullptr, viewer::CreateFormObject},
+     nullptr},
     {CLSID_TVRABlobs, "TVRABlobs", "Velmora.TVRABlobs", nullptr, "TVRABlobs Object", "ITVRABlobs", IID_ITVRABlobs,
-     {}, nullptr, CreateBlobs},
+     {}, nullptr},
     {CLSID_TVRABlob, "TVRABlob", "Velmora.TVRABlob", nullptr, "TVRABlob Object", "ITVRABlob", IID_ITVRABlob, {},
-     nullptr, CreateBlob},
+     nullptr},
 }};
 
 com::TypeLibDesc buildLibrary() {
@@ -84,6 +78,11 @@ const ViewerClass* findViewerClass(const com::CLSID& clsid) {
   for (const ViewerClass& c : kClasses)
     if (c.clsid == clsid) return &c;
   return nullptr;
+}
+
+const char* progIdOf(const com::CLSID& clsid) {
+  const ViewerClass* c = findViewerClass(clsid);
+  return c ? c->progId : "";
 }
 
 const char* registeredDescription(const ViewerClass& c) { return c.description ? c.description : c.help; }

@@ -1,16 +1,14 @@
 #pragma once
 // The viewer's object map: its 12 automation classes in registration order,
-// and the type library built from them.
+// each with its identity (CLSID, ProgID, interfaces) and what registration and
+// the type library need. The classes take their ProgIDs from here; the program
+// adds how each is made.
 #include <span>
 
 #include "platform/com/TypeDesc.h"
 #include "platform/com/Unknown.h"
 
 namespace velmora {
-
-// Makes an instance, aggregated when outer is given (the factory has already
-// refused an outer object with an interface other than IUnknown).
-using InstanceCreator = com::HRESULT (*)(com::IUnknown* outer, const com::IID& iid, void** out);
 
 struct ViewerClass {
   com::CLSID clsid;
@@ -22,11 +20,12 @@ struct ViewerClass {
   com::IID iid;
   com::IID sourceIid;  // null when the class fires no events
   const char* sourceName;
-  InstanceCreator create;  // null: the factory answers E_NOTIMPL
 };
 
 std::span<const ViewerClass> viewerObjectMap();
 const ViewerClass* findViewerClass(const com::CLSID& clsid);
+// ProgID of a class, "" when it is not in the map.
+const char* progIdOf(const com::CLSID& clsid);
 // The description a class is registered with.
 const char* registeredDescription(const ViewerClass& c);
 
