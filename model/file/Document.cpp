@@ -51,7 +51,11 @@ int TMapDocument::SaveToFile(const std::string& fileName) const {
     // Room for a file the size of the last one read or written, so the sections
     // go straight into one buffer.
     f.Reserve(size_t(sizeHint_));
-    uint8_t head[12] = {0x20, 0x64, 0x74, 0x76, uint8_t(kDocumentVersion), 0, 0, 0, 0, 0, 0, 0};
+    uint8_t head[12] = {};  // magic, version, reserved 0
+    for (int k = 0; k < 4; ++k) {
+      head[k] = uint8_t(kDocumentMagic >> (8 * k));
+      head[4 + k] = uint8_t(kDocumentVersion >> (8 * k));
+    }
     f.Write(head, sizeof head);
   } catch (...) {
     return 1;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "model/file/Document.h"
 #include "model/file/Tags.h"
 #include "model/script/ScriptData.h"
 #include "platform/base/LittleEndian.h"
@@ -12,8 +13,6 @@
 namespace viewer {
 
 namespace {
-
-constexpr uint32_t kMagic = 0x76746420;  // " dtv"
 
 bool readU32(io::File& f, uint32_t& v) {
   uint8_t b[4];
@@ -70,7 +69,7 @@ int LoadFromDocumentFile(TMapScriptData& data, const std::string& path) {
     return load_result::CannotOpen;
   }
   uint32_t magic = 0, version = 0, third = 0;
-  if (!readU32(*file, magic) || magic != kMagic) {
+  if (!readU32(*file, magic) || magic != kDocumentMagic) {
     say("Неизвестный формат файла");
     return load_result::NotAMap;
   }
