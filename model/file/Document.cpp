@@ -94,6 +94,24 @@ uint32_t U32At(io::File& f, uint64_t at) {
 
 }  // namespace
 
+ScriptPartPlace FindScriptPart(io::File& f, uint64_t at) {
+  const uint64_t size = f.Size();
+  while (at < size) {
+    if (size - at < 8) {
+      f.NoteCorrupt("section head outside its bounds", at);
+      return {ScriptPartPlace::Cut, 0};
+    }
+    if (tags::ClassOf(U32At(f, at)) == tags::ClassOf(tags::ScriptDataV2)) return {ScriptPartPlace::Found, at};
+    const uint64_t next = at + 8 + uint64_t(U32At(f, at + 4));
+    if (next > size) {
+      f.NoteCorrupt("section overruns its parent or the file", at);
+      return {ScriptPartPlace::Cut, 0};
+    }
+    at = next;
+  }
+  return {ScriptPartPlace::Absent, 0};
+}
+
 int TMapDocument::LoadFromFile(const std::string& fileName) {
   std::optional<io::File> opened = io::File::OpenWindowed(fileName);
   if (!opened) {
@@ -140,15 +158,11 @@ int TMapDocument::Load(io::File& f) {
   if (version >= 3 && at > 0) {
     // The script part is the first section of its class after the pages; the
     // sections before it are passed over by their lengths.
-    uint64_t pos = uint64_t(at);
-    while (pos + 8 <= f.Size()) {
-      uint32_t tag = U32At(f, pos);
-      if (tags::ClassOf(tag) == tags::ClassOf(tags::ScriptDataV2)) {
-        scriptData_->ReadChunk(f, int64_t(pos));
-        break;
-      }
-      pos += 8 + uint64_t(U32At(f, pos + 4));
-    }
+    const ScriptPartPlace place = FindScriptPart(f, uint64_t(at));
+    if (place.kind == ScriptPartPlace::Found)
+      scriptData_->ReadChunk(f, int64_t(place.offset));
+    else if (place.kind == ScriptPartPlace::Cut)
+      scriptData_->Clear();
   }
   return Loaded;
 }

@@ -21,6 +21,16 @@ class TPageWindow;
 constexpr uint32_t kDocumentMagic = 0x76746420;
 constexpr uint32_t kDocumentVersion = 4;
 
+// Where the script part stands among the top-level sections that follow `at`:
+// the first section of its class. A file that ends inside a section head or a
+// section before it is cut (the damage is recorded in the file); one that ends
+// where a section ends simply has none.
+struct ScriptPartPlace {
+  enum Kind { Found, Absent, Cut } kind = Absent;
+  uint64_t offset = 0;  // of the script part when found
+};
+ScriptPartPlace FindScriptPart(io::File& file, uint64_t at);
+
 class TMapDocument {
  public:
   static constexpr live::Kind kLiveKind = live::kinds::Document;

@@ -294,6 +294,52 @@ TEST_F(DocumentFile, ForeignSectionsBeforeTheScriptPartArePassedOver) {
   EXPECT_EQ(doc.ScriptData().forms->GetCount(), 1);
 }
 
+TEST_F(DocumentFile, ACutBeforeTheScriptPartIsDamageAndKeepsNoOldScript) {
+  TMapDocument source;
+  Fill(source);
+  std::string path = Path("cut.vtd");
+  ASSERT_EQ(source.SaveToFile(path), 0);
+  const std::vector<uint8_t> good = ReadBytes(path);
+  const std::vector<size_t> top = TopLevel(good);
+  ASSERT_EQ(top.size(), 7u);
+  const size_t pagesEnd = top[6];
+  // The map sections, then a foreign section of 16 body bytes.
+  std::vector<uint8_t> foreign(good.begin(), good.begin() + std::ptrdiff_t(pagesEnd));
+  const Bytes extra = Section(0x00420001, Bytes().u32(1).u32(2).u32(3).u32(4));
+  foreign.insert(foreign.end(), extra.b.begin(), extra.b.end());
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& from;
+    size_t size;
+    bool damaged;
+  } cases[] = {
+      {"ends with the pages", good, pagesEnd, false},
+      {"ends after a foreign section", foreign, foreign.size(), false},
+      {"one byte of the script head", good, pagesEnd + 1, true},
+      {"seven bytes of the script head", good, pagesEnd + 7, true},
+      {"the script head without its body", good, pagesEnd + 8, true},
+      {"inside a foreign section", foreign, foreign.size() - 5, true},
+      {"inside the head after a foreign section", foreign, foreign.size() - 20, true},
+  };
+  for (const Case& c : cases) {
+    io::File f(std::vector<uint8_t>(c.from.begin(), c.from.begin() + std::ptrdiff_t(c.size)));
+    TMapDocument doc;
+    doc.ScriptData().functions->Add("Old");
+    ASSERT_EQ(doc.Load(f), 0) << c.name;
+    EXPECT_EQ(doc.Pages().GetCount(), 2) << c.name;
+    EXPECT_EQ(f.HasCorruption(), c.damaged) << c.name;
+    if (c.damaged) {
+      // The previous map's script does not stay with a damaged file.
+      EXPECT_EQ(doc.ScriptData().functions->IndexOf("Old"), -1) << c.name;
+      ASSERT_FALSE(f.Corruptions().empty()) << c.name;
+      EXPECT_GE(f.Corruptions()[0].at, pagesEnd) << c.name;
+    } else {
+      // A file without a script part keeps the one held before.
+      EXPECT_EQ(doc.ScriptData().functions->IndexOf("Old"), 0) << c.name;
+    }
+  }
+}
+
 TEST_F(DocumentFile, NoPagesLeavesNoCurrentPage) {
   TMapDocument source;
   std::string path = Path("empty.vtd");
@@ -376,7 +422,8 @@ TEST_F(DocumentFile, DamagedFilesLoadAsFarAsTheyAreSound) {
     io::File f(cut);
     TMapDocument again;
     ASSERT_EQ(again.Load(f), 0) << n;
-    if (n >= pagesEnd) continue;
+    // A file that ends where the pages end is one without a script part.
+    if (n == pagesEnd) continue;
     ASSERT_TRUE(f.HasCorruption()) << n;
     const io::Corruption& first = f.Corruptions()[0];
     EXPECT_TRUE(first.why == "section overruns its parent or the file" || first.why == "section head outside its bounds")
