@@ -80,6 +80,29 @@ TEST(ScriptReader, ResultsAndMessages) {
   }
 }
 
+TEST(ScriptReader, ACutFileKeepsNoScriptOfTheDocumentBefore) {
+  Files files;
+  const std::string head(" dtv\x03\0\0\0\0\0\0\0", 12);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut.vtd", head + std::string("\x01\0\x02\0\x05", 5)},  // ends inside a section head
+      {"overrun.vtd", head + std::string("\x01\0\x02\0\xe8\x03\0\0\0\0\0\0", 12)},  // 1000 bytes promised
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream(files.Path(c.name), std::ios::binary) << c.bytes;
+    }
+    MessageRecorder rec;
+    TMapScriptData data;
+    AddFunctions(data, {{"Kept", "", ""}});
+    EXPECT_EQ(viewer::LoadFromDocumentFile(data, files.Path(c.name)), 0) << c.name;
+    EXPECT_TRUE(rec.Messages().empty()) << c.name;
+    EXPECT_EQ(data.functions->GetCount(), 0) << c.name;
+  }
+}
+
 TEST(ScriptSource, TextsOfEachLanguage) {
   const TMapFunction& f = F("Go", "a, b", "x = 1;\r\ny = 2;");
   struct Case {

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "model/file/Document.h"
-#include "model/file/Tags.h"
 #include "model/script/ScriptData.h"
 #include "platform/base/LittleEndian.h"
 #include "platform/io/File.h"
@@ -68,7 +67,7 @@ int LoadFromDocumentFile(TMapScriptData& data, const std::string& path) {
     say("Ошибка открытия файла");
     return load_result::CannotOpen;
   }
-  uint32_t magic = 0, version = 0, third = 0;
+  uint32_t magic = 0, version = 0;
   if (!readU32(*file, magic) || magic != kDocumentMagic) {
     say("Неизвестный формат файла");
     return load_result::NotAMap;
@@ -79,19 +78,14 @@ int LoadFromDocumentFile(TMapScriptData& data, const std::string& path) {
     say("Неподдерживаемая версия файла");
     return load_result::BadVersion;
   }
-  readU32(*file, third);
-  uint64_t at = 12;
-  for (;;) {
-    file->Seek(at);
-    uint32_t tag = 0, length = 0;
-    if (!readU32(*file, tag) || !readU32(*file, length)) break;
-    if ((tag >> 16) == 0x8006) {
-      data.ReadChunk(*file, static_cast<int64_t>(at));
-      break;
-    }
-    uint64_t next = at + uint64_t(length) + 8;
-    if (next <= at || next >= file->Size()) break;
-    at = next;
+  // The third header word is not read; the sections begin after it.
+  const ScriptPartPlace place = FindScriptPart(*file, 12);
+  if (place.kind == ScriptPartPlace::Found) {
+    data.ReadChunk(*file, static_cast<int64_t>(place.offset));
+  } else if (place.kind == ScriptPartPlace::Cut) {
+    // As the control's loader does: a damaged file keeps no script of the
+    // document before it.
+    data.Clear();
   }
   return load_result::Read;
 }

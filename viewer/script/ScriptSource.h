@@ -25,8 +25,9 @@ constexpr int BadVersion = 3;  // "Неподдерживаемая версия
 constexpr int32_t kMaxDocumentVersion = 4;
 
 // Fills data from the script part of the document at path (a part of an
-// unknown version leaves it as it was). Failures show their message through
-// the message service and leave data unchanged.
+// unknown version, or a file without one, leaves it as it was; a file cut
+// before it empties it). Failures show their message through the message
+// service and leave data unchanged.
 int LoadFromDocumentFile(TMapScriptData& data, const std::string& path);
 
 // The text given to the engine for one function (empty for a language that
