@@ -43,6 +43,8 @@ void TMapCommNode::SetX(int32_t x) {
   x_ = x;
   if (levels_) levels_->NodeMoved(this, old, y_);
   UpdateBinding();
+  // Drawing and hit tests go by the line's box: it follows the node.
+  if (line_ && x != old) line_->UpdateBounds();
 }
 
 void TMapCommNode::SetY(int32_t y) {
@@ -50,6 +52,7 @@ void TMapCommNode::SetY(int32_t y) {
   y_ = y;
   if (levels_) levels_->NodeMoved(this, x_, old);
   UpdateBinding();
+  if (line_ && y != old) line_->UpdateBounds();
 }
 
 TMapCommLink* TMapCommNode::GetLink(int index) {

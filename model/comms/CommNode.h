@@ -66,7 +66,7 @@ class TMapCommNode {
 
   int32_t X() const { return x_; }
   int32_t Y() const { return y_; }
-  // Store the coordinate, then re-check the binding.
+  // Store the coordinate, then re-check the binding; the line's box follows.
   void SetX(int32_t x);
   void SetY(int32_t y);
 

@@ -239,6 +239,29 @@ TEST(CommHit, WorkedPointsAndFlatLines) {
   EXPECT_FALSE(same->HitTest(5, 5)) << "a zero-length segment adds no band";
 }
 
+TEST(CommHit, ALineIsDrawnAndHitWhereItsMovedNodeNowIs) {
+  CommWorld w;
+  TMapComms& level = w.EnsureLevel(0);
+  TMapComm* line = AddLine(level, {{0, 0}, {100, 0}});
+  ASSERT_EQ(level.HitTest(50, 0), line);  // the level's index is made by this first question
+  line->GetNode(1)->SetX(300);
+  line->GetNode(1)->SetY(40);
+  EXPECT_EQ(line->Bounds(), (TMapCommBounds{0, 0, 300, 40}));
+  EXPECT_TRUE(line->HitTest(225, 30));
+  EXPECT_EQ(level.HitTest(225, 30), line);
+  {
+    Rec r;
+    line->Draw(r.dc, 200, 0, 100, 100, 100.0f);  // only the moved end is in view
+    EXPECT_FALSE(r.Find("Polyline").empty());
+  }
+  // Moved back, the box shrinks with it.
+  line->GetNode(1)->SetX(100);
+  line->GetNode(1)->SetY(0);
+  EXPECT_EQ(line->Bounds(), (TMapCommBounds{0, 0, 100, 0}));
+  EXPECT_EQ(level.HitTest(225, 30), nullptr);
+  EXPECT_EQ(level.HitTest(50, 0), line);
+}
+
 TEST(CommHit, PointSymbolHitsOnlyItsFigures) {
   CommWorld w;
   TMapMark* m = w.doc.MarkLibrary().GetItem(w.doc.MarkLibrary().Add());
