@@ -51,6 +51,8 @@ class DocumentFile : public ::testing::Test {
     auto f = io::File::OpenRead(path);
     return f ? f->Bytes() : std::vector<uint8_t>();
   }
+  // The file of a document with something in every part.
+  std::vector<uint8_t> FilledFile(const char* name) const;
 
   fs::path dir_;
 };
@@ -75,6 +77,14 @@ void Fill(TMapDocument& doc) {
   line->AddPoint(300, 400);
   doc.ScriptData().functions->GetItem(doc.ScriptData().functions->Add("Main"))->body = "var x = 1;";
   doc.ScriptData().forms->Add("Form", 1);
+}
+
+std::vector<uint8_t> DocumentFile::FilledFile(const char* name) const {
+  TMapDocument source;
+  Fill(source);
+  const std::string path = Path(name);
+  EXPECT_EQ(source.SaveToFile(path), 0);
+  return ReadBytes(path);
 }
 
 TEST(Document, NewDocument) {
@@ -238,11 +248,8 @@ TEST_F(DocumentFile, ADamagedFirstSectionLeavesNothingOfThePreviousMap) {
 // sound; the sections after them are not read as more children, and a save
 // writes back nothing that was not in the file.
 TEST_F(DocumentFile, ASectionRunningPastTheFileInventsNothing) {
-  TMapDocument source;
-  Fill(source);
   std::string path = Path("overrun.vtd");
-  ASSERT_EQ(source.SaveToFile(path), 0);
-  const std::vector<uint8_t> good = ReadBytes(path);
+  const std::vector<uint8_t> good = FilledFile("overrun.vtd");
   const std::vector<size_t> top = TopLevel(good);
   ASSERT_EQ(top.size(), 7u);
   struct Case {
@@ -295,11 +302,7 @@ TEST_F(DocumentFile, ForeignSectionsBeforeTheScriptPartArePassedOver) {
 }
 
 TEST_F(DocumentFile, ACutBeforeTheScriptPartIsDamageAndKeepsNoOldScript) {
-  TMapDocument source;
-  Fill(source);
-  std::string path = Path("cut.vtd");
-  ASSERT_EQ(source.SaveToFile(path), 0);
-  const std::vector<uint8_t> good = ReadBytes(path);
+  const std::vector<uint8_t> good = FilledFile("cut.vtd");
   const std::vector<size_t> top = TopLevel(good);
   ASSERT_EQ(top.size(), 7u);
   const size_t pagesEnd = top[6];
