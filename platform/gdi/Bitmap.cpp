@@ -1,6 +1,7 @@
 #include "platform/gdi/Bitmap.h"
 
 #include <QImage>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -18,14 +19,19 @@ QRgb ToQRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
 
 }  // namespace
 
-Bitmap Bitmap::Create(int width, int height, COLORREF fill) {
+Bitmap Bitmap::Make(int width, int height) {
   Bitmap b;
   if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide) return b;
   auto image = std::make_shared<QImage>(width, height, QImage::Format_RGB32);
   if (image->isNull()) return b;  // out of memory
-  image->fill(ToQRgb(fill));
   b.image_ = std::move(image);
   b.id_ = NextBitmapId();
+  return b;
+}
+
+Bitmap Bitmap::Create(int width, int height, COLORREF fill) {
+  Bitmap b = Make(width, height);
+  if (!b.isNull()) b.image_->fill(ToQRgb(fill));
   return b;
 }
 
@@ -48,8 +54,9 @@ Bitmap CreateDIBitmap(DC& dc, const BITMAPINFO& info, const void* bits, std::siz
   const std::int64_t width = h.biWidth;
   const std::int64_t rows = h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight;
   Bitmap result;
+  // Every pixel is written below: no fill first.
   if (h.biBitCount == 1 && h.biPlanes == 1 && width <= kMaxBitmapSide && rows <= kMaxBitmapSide)
-    result = Bitmap::Create(int(width), int(rows));
+    result = Bitmap::Make(int(width), int(rows));
   if (!result.isNull()) {
     const QRgb c0 = ToQRgb(ToColorRef(info.bmiColors[0]));
     const QRgb c1 = ToQRgb(ToColorRef(info.bmiColors[1]));
@@ -57,16 +64,23 @@ Bitmap CreateDIBitmap(DC& dc, const BITMAPINFO& info, const void* bits, std::siz
     const auto* src = static_cast<const std::uint8_t*>(bits);
     if (!src) bitsBytes = 0;
     QImage& img = *result.image();
+    const std::size_t w = std::size_t(width);
     for (std::int64_t r = 0; r < rows; ++r) {
       // Bottom-up: the last stored row is the top one.
       const std::int64_t stored = h.biHeight > 0 ? rows - 1 - r : r;
       const std::size_t rowStart = std::size_t(stored) * stride;
       auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(r)));
-      for (std::int64_t x = 0; x < width; ++x) {
-        const std::size_t byte = rowStart + std::size_t(x >> 3);
-        const bool set = byte < bitsBytes && (src[byte] & (0x80u >> (x & 7)));
-        out[x] = set ? c1 : c0;
+      // The pixels whose byte lies within the bits; the rest read as clear.
+      const std::size_t left = rowStart >= bitsBytes ? 0 : bitsBytes - rowStart;
+      const std::size_t have = left >= (w + 7) / 8 ? w : left * 8;
+      const std::uint8_t* row = have ? src + rowStart : nullptr;
+      std::size_t x = 0;
+      for (; x + 8 <= have; x += 8) {
+        const unsigned b = row[x >> 3];
+        for (unsigned k = 0; k < 8; ++k) out[x + k] = (b & (0x80u >> k)) ? c1 : c0;
       }
+      for (; x < have; ++x) out[x] = (row[x >> 3] & (0x80u >> (x & 7))) ? c1 : c0;
+      std::fill(out + x, out + w, c0);
     }
   }
   dc.device()->Note(dc.state(), "CreateDIBitmap",

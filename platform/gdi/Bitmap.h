@@ -68,6 +68,10 @@ class Bitmap {
   friend bool operator==(const Bitmap& a, const Bitmap& b) { return a.image_ == b.image_; }
 
  private:
+  friend Bitmap CreateDIBitmap(DC& dc, const BITMAPINFO& info, const void* bits, std::size_t bitsBytes);
+  // As Create, the pixels left unset: for makers that write every one.
+  static Bitmap Make(int width, int height);
+
   std::shared_ptr<QImage> image_;
   std::uint64_t id_ = 0;
 };

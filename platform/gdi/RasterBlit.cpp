@@ -10,16 +10,13 @@
 namespace gdi {
 namespace {
 
-struct Span {
-  std::int64_t from, to;  // source indices [from, to), clamped to the image
-  bool outside;           // part of the span fell outside the source image
-};
+using Span = RasterDevice::BlitSpan;
 
 // For each visible destination index, the source indices it takes.
-std::vector<Span> AxisSpans(std::int64_t visibleFrom, std::int64_t visibleTo, std::int64_t dstPos,
-                            std::int64_t dstLen, std::int64_t srcPos, std::int64_t srcLen,
-                            bool mirror, bool combine, std::int64_t imageLen) {
-  std::vector<Span> spans;
+void AxisSpans(std::vector<Span>& spans, std::int64_t visibleFrom, std::int64_t visibleTo, std::int64_t dstPos,
+               std::int64_t dstLen, std::int64_t srcPos, std::int64_t srcLen, bool mirror, bool combine,
+               std::int64_t imageLen) {
+  spans.clear();
   spans.reserve(std::size_t(visibleTo - visibleFrom));
   for (std::int64_t d = visibleFrom; d < visibleTo; ++d) {
     std::int64_t i = d - dstPos;
@@ -38,7 +35,6 @@ std::vector<Span> AxisSpans(std::int64_t visibleFrom, std::int64_t visibleTo, st
     const std::int64_t cb = std::clamp<std::int64_t>(b, 0, imageLen);
     spans.push_back({ca, cb, ca != a || cb != b || ca >= cb});
   }
-  return spans;
 }
 
 }  // namespace
@@ -104,10 +100,10 @@ void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* src
   const int mode = s.stretchMode;
   const bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
   const bool andMode = mode == BLACKONWHITE;
-  const std::vector<Span> cols =
-      AxisSpans(x0, x1, dx, dw, sx, sw, mirrorX, combine, srcImage->width());
-  const std::vector<Span> rows =
-      AxisSpans(y0, y1, dy, dh, sy, sh, mirrorY, combine, srcImage->height());
+  std::vector<Span>& cols = blitCols_;
+  std::vector<Span>& rows = blitRows_;
+  AxisSpans(cols, x0, x1, dx, dw, sx, sw, mirrorX, combine, srcImage->width());
+  AxisSpans(rows, y0, y1, dy, dh, sy, sh, mirrorY, combine, srcImage->height());
 
   // Outside the source reads as black.
   auto combineRow = [&](std::int64_t srcRow, QRgb* out) {
@@ -125,11 +121,16 @@ void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* src
     }
   };
 
-  QImage result(visible.size(), QImage::Format_RGB32);
-  std::vector<QRgb> line(cols.size());
+  // The stretched pixels go into buffers kept from call to call.
+  const std::size_t width = cols.size();
+  blitPixels_.resize(width * rows.size());
+  blitLine_.resize(width);
+  std::vector<QRgb>& line = blitLine_;
+  const QImage result(reinterpret_cast<const uchar*>(blitPixels_.data()), int(width), int(rows.size()),
+                      qsizetype(width * sizeof(QRgb)), QImage::Format_RGB32);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const Span& sp = rows[r];
-    auto* out = reinterpret_cast<QRgb*>(result.scanLine(int(r)));
+    QRgb* out = blitPixels_.data() + r * width;
     const QRgb start = (andMode && !sp.outside) ? 0xFFFFFFFFu : 0xFF000000u;
     std::fill(out, out + cols.size(), start);
     for (std::int64_t y = sp.from; y < sp.to; ++y) {

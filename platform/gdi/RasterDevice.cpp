@@ -72,14 +72,23 @@ RasterDevice::~RasterDevice() {
 
 void RasterDevice::attach(QImage* target) {
   if (painter_.isActive()) painter_.end();
-  target_ = target && !target->isNull() ? target : nullptr;
+  // The painter's own refusal, known without starting it.
+  const bool paintable = target && !target->isNull() && target->format() != QImage::Format_Indexed8;
+  target_ = paintable ? target : nullptr;
   penValid_ = brushValid_ = transformValid_ = false;
   clipSerial_ = ~std::uint64_t(0);
-  if (target_ && painter_.begin(target_)) {
-    painter_.setRenderHint(QPainter::Antialiasing, false);
-  } else {
+}
+
+bool RasterDevice::begin() {
+  if (painter_.isActive()) return true;
+  // Started at the first drawing call: a memory device that only serves as a
+  // transfer's source never pays for a painter.
+  if (!painter_.begin(target_)) {
     target_ = nullptr;
+    return false;
   }
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  return true;
 }
 
 std::unique_ptr<Device> RasterDevice::CreateCompatible() { return std::make_unique<RasterDevice>(nullptr); }
@@ -101,7 +110,7 @@ void RasterDevice::setTransform(const QTransform& t) {
 }
 
 bool RasterDevice::prepare(const DcState& s, Space space) {
-  if (!target_) return false;
+  if (!target_ || !begin()) return false;
   if (s.clipSerial != clipSerial_) {
     // Clip regions are device units: set them with no transform in force.
     painter_.resetTransform();

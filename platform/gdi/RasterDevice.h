@@ -1,7 +1,8 @@
 #pragma once
-// The raster backend's device (internal to platform/gdi). The painter stays
-// active on the target for the device's life; pen, brush, transform and clip
-// are applied lazily and only when they differ from what the painter holds.
+// The raster backend's device (internal to platform/gdi). The painter starts
+// on the target at the first drawing call and stays active for the device's
+// life; pen, brush, transform and clip are applied lazily and only when they
+// differ from what the painter holds.
 #include <QBrush>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +10,8 @@
 #include <QPen>
 #include <QPolygon>
 #include <QTransform>
+#include <cstdint>
+#include <vector>
 
 #include "platform/gdi/Device.h"
 
@@ -41,6 +44,8 @@ class RasterDevice final : public Device {
   enum class Space { World, Device };
 
   void attach(QImage* target);
+  // Starts the painter on the target if it is not yet; false when it cannot.
+  bool begin();
   // Clip and transform for the next primitive; false when nothing can be drawn.
   bool prepare(const DcState& s, Space space);
   void setTransform(const QTransform& t);
@@ -64,6 +69,20 @@ class RasterDevice final : public Device {
   Bitmap bitmap_;  // keeps a memory device's pixels alive
   QPainter painter_;
   QPolygon polygon_;  // reused point buffer
+
+ public:
+  // The source indices [from, to) one destination pixel of a stretch takes,
+  // clamped to the image; outside: part of them fell outside it.
+  struct BlitSpan {
+    std::int64_t from, to;
+    bool outside;
+  };
+
+ private:
+  // Reused by the stretching transfers: a layer draws thousands of small
+  // bitmaps a paint.
+  std::vector<BlitSpan> blitCols_, blitRows_;
+  std::vector<QRgb> blitPixels_, blitLine_;
 
   // What the painter holds now.
   bool penValid_ = false;

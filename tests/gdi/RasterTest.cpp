@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/Raster.h"
 
@@ -409,4 +413,54 @@ TEST(Raster, HostileInputDrawsNothingOrClampsWithoutFaults) {
   mem.Rectangle(0, 0, 5, 5);  // no bitmap selected: nothing to draw on
   cv.dc.BitBlt(0, 0, 5, 5, &mem, 0, 0, SRCCOPY);
   SUCCEED();
+}
+
+// Each pixel by the rule: its bit in its stored row, clear past the bits given.
+TEST(Raster, DibBitsBecomeTheirColoursAtEveryWidthAndCut) {
+  Canvas cv(4, 4);
+  struct Case {
+    int width, height;  // height < 0: top-down rows
+    std::size_t keep;   // bytes of the bits handed over
+  };
+  const Case cases[] = {{1, 3, 12}, {7, 2, 8},  {8, 4, 16}, {9, 3, 5},   {33, 5, 40},
+                        {40, 3, 2}, {40, -3, 9}, {64, 2, 0}, {17, -4, 13}, {100, 3, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " keep " + std::to_string(c.keep));
+    const int rows = std::abs(c.height);
+    const std::size_t stride = DibRowBytes(c.width);
+    std::vector<std::uint8_t> bits(stride * rows);
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = std::uint8_t(i * 37 + 11);
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = c.width;
+    info.bmiHeader.biHeight = c.height;
+    info.bmiColors[0] = RGBQUAD{10, 20, 30, 0};
+    info.bmiColors[1] = RGBQUAD{200, 100, 50, 0};
+    const Bitmap b = CreateDIBitmap(cv.dc, info, bits.data(), std::min(c.keep, bits.size()));
+    ASSERT_FALSE(b.isNull());
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const std::size_t stored = std::size_t(c.height > 0 ? rows - 1 - y : y);
+        const std::size_t byte = stored * stride + std::size_t(x / 8);
+        const bool set = byte < c.keep && (bits[byte] & (0x80 >> (x % 8)));
+        ASSERT_EQ(b.GetPixel(x, y), set ? RGB(50, 100, 200) : RGB(30, 20, 10)) << x << "," << y;
+      }
+  }
+}
+
+// A target the painter cannot take is no surface: nothing is drawn and the
+// clip box is empty, as for a memory context with no bitmap.
+TEST(Raster, AnUnpaintableTargetIsAnEmptySurface) {
+  QImage indexed(8, 8, QImage::Format_Indexed8);
+  indexed.setColorCount(2);
+  indexed.setColor(0, qRgb(255, 255, 255));
+  indexed.setColor(1, qRgb(0, 0, 0));
+  indexed.fill(0);
+  DC dc = CreateRasterDC(indexed);
+  RECT box{1, 1, 1, 1};
+  ASSERT_TRUE(dc.GetClipBox(box));
+  EXPECT_EQ(box.right - box.left, 0);
+  dc.Rectangle(0, 0, 8, 8);
+  dc.FillRect(RECT{0, 0, 8, 8}, Brush::Solid(kBlack));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(indexed.pixelIndex(x, y), 0);
 }
