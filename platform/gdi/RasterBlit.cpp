@@ -70,6 +70,16 @@ void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* src
       painter_.drawRect(visible);
       return;
     }
+    QRect area;
+    if (direct(visible, area)) {
+      // What the painter's NOT-destination fill leaves in an RGB32 target.
+      uchar* const bits = target_->bits();
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * target_->bytesPerLine());
+        for (int x = area.left(); x <= area.right(); ++x) row[x] = ~row[x] | 0xFF000000u;
+      }
+      return;
+    }
     painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
     painter_.fillRect(visible, Qt::white);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -126,8 +136,6 @@ void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* src
   blitPixels_.resize(width * rows.size());
   blitLine_.resize(width);
   std::vector<QRgb>& line = blitLine_;
-  const QImage result(reinterpret_cast<const uchar*>(blitPixels_.data()), int(width), int(rows.size()),
-                      qsizetype(width * sizeof(QRgb)), QImage::Format_RGB32);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const Span& sp = rows[r];
     QRgb* out = blitPixels_.data() + r * width;
@@ -138,9 +146,32 @@ void RasterDevice::StretchBlt(const DcState& s, const BltBox& dstIn, Device* src
       for (std::size_t c = 0; c < cols.size(); ++c) out[c] = andMode ? (out[c] & line[c]) : (out[c] | line[c]);
     }
   }
+  QRect area;
+  if (direct(visible, area)) {
+    // The stretched pixels are opaque: copied, or ORed in, as the painter would.
+    uchar* const bits = target_->bits();
+    const int left = visible.left();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const QRgb* in = blitPixels_.data() + std::size_t(y - visible.top()) * width;
+      QRgb* row = reinterpret_cast<QRgb*>(bits + qsizetype(y) * target_->bytesPerLine());
+      if (rop == SRCPAINT)
+        for (int x = area.left(); x <= area.right(); ++x) row[x] |= in[x - left];
+      else
+        for (int x = area.left(); x <= area.right(); ++x) row[x] = in[x - left];
+    }
+    return;
+  }
+  const QImage result(reinterpret_cast<const uchar*>(blitPixels_.data()), int(width), int(rows.size()),
+                      qsizetype(width * sizeof(QRgb)), QImage::Format_RGB32);
   painter_.setCompositionMode(compose);
   painter_.drawImage(visible.topLeft(), result);
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+bool RasterDevice::direct(const QRect& visible, QRect& area) {
+  if (target_->format() != QImage::Format_RGB32 || clipKind_ == ClipKind::Complex) return false;
+  area = clipKind_ == ClipKind::Rect ? visible & clipRect_ : visible;
+  return true;
 }
 
 }  // namespace gdi

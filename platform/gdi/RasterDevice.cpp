@@ -120,6 +120,13 @@ bool RasterDevice::prepare(const DcState& s, Space space) {
     else
       painter_.setClipping(false);
     clipSerial_ = s.clipSerial;
+    clipKind_ = ClipKind::None;
+    if (s.clip) {
+      const int type = s.clip->Type();
+      const RECT b = s.clip->Bounds();
+      clipKind_ = type == COMPLEXREGION ? ClipKind::Complex : ClipKind::Rect;
+      clipRect_ = type == SIMPLEREGION ? QRect(b.left, b.top, b.right - b.left, b.bottom - b.top) : QRect();
+    }
   }
   if (space == Space::Device) {
     if (!transformValid_ || !xform_.isIdentity()) {

@@ -46,6 +46,9 @@ class RasterDevice final : public Device {
   void attach(QImage* target);
   // Starts the painter on the target if it is not yet; false when it cannot.
   bool begin();
+  // True when a transfer may write the pixels of `visible` itself: an RGB32
+  // target under no clip or one rectangle; `area` is what the clip leaves.
+  bool direct(const QRect& visible, QRect& area);
   // Clip and transform for the next primitive; false when nothing can be drawn.
   bool prepare(const DcState& s, Space space);
   void setTransform(const QTransform& t);
@@ -96,6 +99,11 @@ class RasterDevice final : public Device {
   bool transformValid_ = false;
   XFORM xform_;
   std::uint64_t clipSerial_ = ~std::uint64_t(0);
+  // The clip in force as the transfers can use it: none, one rectangle (empty
+  // for an empty region), or anything else.
+  enum class ClipKind { None, Rect, Complex };
+  ClipKind clipKind_ = ClipKind::None;
+  QRect clipRect_;
 };
 
 QColor ToQColor(COLORREF c);

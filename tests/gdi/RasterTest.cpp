@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -463,4 +464,48 @@ TEST(Raster, AnUnpaintableTargetIsAnEmptySurface) {
   dc.FillRect(RECT{0, 0, 8, 8}, Brush::Solid(kBlack));
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) ASSERT_EQ(indexed.pixelIndex(x, y), 0);
+}
+
+// Stretches and inversions under no clip and under one rectangle give, bit for
+// bit, what they give under the same pixels made of two rectangles.
+TEST(Raster, TransfersGiveTheSamePixelsUnderEveryFormOfTheSameClip) {
+  Dib dib({"#..#.##.", ".##..#..", "#....###", "..#.#..#", "##......"});
+  struct Case {
+    int dx, dy, w, h;  // destination; the source is the whole bitmap
+  };
+  const Case cases[] = {{2, 3, 8, 5}, {1, 1, 3, 2}, {-3, 4, 20, 11}, {18, -2, -6, 9}, {5, 5, 1, 1}, {0, 0, 24, 16}};
+  const RECT inside{2, 1, 19, 13};
+  const RECT whole{0, 0, 24, 16};
+  for (const RECT& r : {inside, whole})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy) + " " + std::to_string(c.w) + "x" +
+                   std::to_string(c.h) + " clip right " + std::to_string(r.right));
+      QImage result[3];
+      for (int form = 0; form < 3; ++form) {
+        Canvas cv(24, 16);
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 24; ++x) cv.img.setPixel(x, y, qRgb(x * 11, y * 15, (x * y * 7) % 256));
+        Region clip = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+        if (form == 2) {
+          clip = CreateRectRgn(r.left, r.top, r.right, r.top + 5);
+          clip.Unite(CreateRectRgn(r.left, r.top + 5, r.right, r.bottom));
+          ASSERT_EQ(clip.Type(), COMPLEXREGION);
+        }
+        if (form > 0 || r.right != whole.right) cv.dc.SelectClipRgn(&clip);
+        DC mem = CreateCompatibleDC(cv.dc);
+        mem.SelectObject(dib.make(cv.dc, kBlack, kWhite));
+        cv.dc.StretchBlt(c.dx, c.dy, c.w, c.h, &mem, 0, 0, 8, 5, SRCPAINT);
+        cv.dc.StretchBlt(c.dx, c.dy, c.w, c.h, nullptr, 0, 0, 0, 0, DSTINVERT);
+        mem.SelectObject(dib.make(cv.dc, RGB(0, 0, 40), RGB(90, 160, 10)));
+        cv.dc.SetStretchBltMode(c.w < 0 ? COLORONCOLOR : BLACKONWHITE);
+        cv.dc.StretchBlt(c.dx, c.dy, c.w, c.h, &mem, 0, 0, 8, 5, SRCCOPY);
+        cv.dc.StretchBlt(c.dx + 1, c.dy, c.w, c.h, &mem, 0, 0, 8, 5, SRCPAINT);
+        cv.dc.StretchBlt(c.dx, c.dy + 1, c.w, c.h, nullptr, 0, 0, 0, 0, DSTINVERT);
+        result[form] = cv.img;
+      }
+      for (int form = 0; form < 2; ++form)
+        for (int y = 0; y < 16; ++y)
+          ASSERT_EQ(std::memcmp(result[form].constScanLine(y), result[2].constScanLine(y), 24 * 4), 0)
+              << "form " << form << " row " << y;
+    }
 }
