@@ -166,7 +166,7 @@ inline void BuildNetwork(TMapPage& page, const Size& s, Rng& rnd) {
       c->Values().SetValue(2, "L" + std::to_string(i));
       c->GetCaptionInfo().Size = 12;
     }
-    if ((i / 2) % 25 == 0) c->GetNode(0)->Flags() |= commflag::Source;
+    if ((i / 2) % 25 == 0) c->GetNode(0)->AddFlags(commflag::Source);
   }
   for (int L = 0; L < 2; ++L) {
     TMapComms& l = *level[L];

@@ -206,7 +206,7 @@ void BuildNetwork(TMapPage& page, TMapMarks& marks) {
   };
 
   TMapComm* feed = symbol(0, {950, 820}, "ПС 110/10 «Центральная»");
-  feed->GetNode(0)->Flags() |= commflag::Source;
+  feed->GetNode(0)->AddFlags(commflag::Source);
   line({{970, 835}, {970, 620}, {1230, 610}, {1230, 470}}, RGB(200, 0, 0), 4, "Фидер 1");
   TMapComm* feeder2 = line({{970, 835}, {760, 700}, {600, 560}, {600, 470}}, RGB(200, 0, 0), 4, "Фидер 2");
   // Two saved states of feeder 2 for the script menu, each shown by its
@@ -215,7 +215,7 @@ void BuildNetwork(TMapPage& page, TMapMarks& marks) {
   feeder2->SetMarkIndex(3);
   feeder2->States().Save(true);
   feeder2->SetMarkIndex(4);
-  for (int n = 0; n < feeder2->GetNodeCount(); ++n) feeder2->GetNode(n)->Flags() &= ~commflag::Passes;
+  for (int n = 0; n < feeder2->GetNodeCount(); ++n) feeder2->GetNode(n)->ClearFlags(commflag::Passes);
   feeder2->States().Save(true);
   feeder2->SetStatus(0);
   symbol(1, {1215, 455}, "ТП-1");

@@ -40,16 +40,16 @@ class TTVRCommNodeImpl final : public ModelWrapper<TTVRCommNodeImpl, ITVRCommNod
                        com::Variant* Rezult) override;
   com::HRESULT get_MapObject(com::ComPtr<com::IDispatch>* v) override;
   com::HRESULT get_ActiveColor(int32_t* v) override {
-    return read(v, [](TMapCommNode& n) { return static_cast<int32_t>(n.ActiveColor); });
+    return read(v, [](TMapCommNode& n) { return static_cast<int32_t>(n.ActiveColor()); });
   }
   com::HRESULT put_ActiveColor(int32_t v) override {
-    return change([&](TMapCommNode& n) { n.ActiveColor = static_cast<uint32_t>(v); });
+    return change([&](TMapCommNode& n) { n.SetActiveColor(static_cast<uint32_t>(v)); });
   }
   com::HRESULT get_PassiveColor(int32_t* v) override {
-    return read(v, [](TMapCommNode& n) { return static_cast<int32_t>(n.PassiveColor); });
+    return read(v, [](TMapCommNode& n) { return static_cast<int32_t>(n.PassiveColor()); });
   }
   com::HRESULT put_PassiveColor(int32_t v) override {
-    return change([&](TMapCommNode& n) { n.PassiveColor = static_cast<uint32_t>(v); });
+    return change([&](TMapCommNode& n) { n.SetPassiveColor(static_cast<uint32_t>(v)); });
   }
 };
 

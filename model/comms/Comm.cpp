@@ -19,6 +19,9 @@ TMapComm::TMapComm(TParams* schema, TMapCommLevels* levels, TMapComms* level, TM
       level_(level),
       page_(page),
       status_(std::make_unique<TMapCommStatus>(this)),
+      ownStates_(levels ? nullptr : std::make_unique<TMapCommNodeStates>()),
+      states_(levels ? &levels->NodeStates() : ownStates_.get()),
+      run_(states_->MakeRun()),
       schema_(schema),
       values_(schema) {
   values_.FillMissing();
@@ -27,6 +30,7 @@ TMapComm::TMapComm(TParams* schema, TMapCommLevels* levels, TMapComms* level, TM
 TMapComm::~TMapComm() {
   destroying_ = true;
   Clear();
+  states_->ReleaseRun(run_);
 }
 
 TMapMarks* TMapComm::Marks() const { return levels_ ? levels_->GetMarks() : nullptr; }
@@ -62,8 +66,29 @@ std::string TMapComm::GetTextID() const {
 void TMapComm::GetNodeAddress(const TMapCommNode* node, int& level, int& line, int& index) const {
   Address(level, line);
   index = -1;
-  for (size_t i = 0; i < nodes_.size(); ++i)
-    if (nodes_[i].get() == node) index = int(i);
+  if (node && node->line_ == this && node->index_ < nodes_.size() && nodes_[node->index_].get() == node)
+    index = int(node->index_);
+}
+
+TMapCommNode* TMapComm::MakeNode(int index, int32_t x, int32_t y) {
+  const size_t at = size_t(index);
+  auto node = std::make_unique<TMapCommNode>(x, y, levels_, this, page_);
+  states_->Insert(run_, uint32_t(index));
+  nodes_.insert(nodes_.begin() + index, std::move(node));
+  Renumber(at);
+  return nodes_[at].get();
+}
+
+void TMapComm::DestroyNode(int index) {
+  std::unique_ptr<TMapCommNode> gone = std::move(nodes_[size_t(index)]);
+  nodes_.erase(nodes_.begin() + index);
+  gone.reset();
+  states_->Erase(run_, uint32_t(index));
+  Renumber(size_t(index));
+}
+
+void TMapComm::Renumber(size_t from) {
+  for (size_t i = from; i < nodes_.size(); ++i) nodes_[i]->index_ = uint32_t(i);
 }
 
 void TMapComm::SetBounds(const TMapCommBounds& b) {
@@ -133,8 +158,8 @@ void TMapComm::GrowBounds(int32_t x, int32_t y) {
 }
 
 int TMapComm::AddNode(int32_t x, int32_t y) {
-  nodes_.push_back(std::make_unique<TMapCommNode>(x, y, levels_, this, page_));
-  const int index = GetNodeCount() - 1;
+  const int index = GetNodeCount();
+  MakeNode(index, x, y);
   GrowBounds(x, y);
   Place(index, x, y, true);
   status_->Clear();
@@ -148,7 +173,7 @@ int TMapComm::InsertNode(int index, int32_t x, int32_t y) {
     Address(l, j);
     ForEveryLine(*this, [&](TMapComm& c, int, int) { c.ShiftNodeLinks(l, j, index, +1); });
   }
-  nodes_.insert(nodes_.begin() + index, std::make_unique<TMapCommNode>(x, y, levels_, this, page_));
+  MakeNode(index, x, y);
   UpdateBounds();
   PlaceNode(index, x, y);
   status_->Clear();
@@ -163,9 +188,7 @@ void TMapComm::DeleteNode(int index) {
     ForEveryLine(*this, [&](TMapComm& c, int, int) { c.RemoveLinksToNode(l, j, index); });
     ForEveryLine(*this, [&](TMapComm& c, int, int) { c.ShiftNodeLinks(l, j, index, -1); });
   }
-  std::unique_ptr<TMapCommNode> gone = std::move(nodes_[size_t(index)]);
-  nodes_.erase(nodes_.begin() + index);
-  gone.reset();
+  DestroyNode(index);
   // A line going away has no box to keep.
   if (!destroying_) UpdateBounds();
   status_->Clear();
@@ -225,9 +248,9 @@ void TMapComm::ConnectCoincident(int index, int32_t x, int32_t y) {
       const int l = levels_->IndexOf(line->level_);
       const int j = l >= 0 ? line->level_->IndexOf(line) : -1;
       if (j < 0) continue;
-      int k = 0;
-      while (k < line->GetNodeCount() && line->nodes_[size_t(k)].get() != other) ++k;
-      if (k == line->GetNodeCount() || (line->IsPointSymbol() && k == 0)) continue;
+      const int k = int(other->index_);
+      if (k >= line->GetNodeCount() || line->nodes_[size_t(k)].get() != other) continue;
+      if (line->IsPointSymbol() && k == 0) continue;
       met.push_back({l, j, k, other});
     }
     std::sort(met.begin(), met.end(),
@@ -280,8 +303,8 @@ void TMapComm::CopyFrom(TMapComm& source, int32_t x, int32_t y) {
   for (const auto& n : source.nodes_) {
     const int32_t px = Saturate32(int64_t(n->X()) - from.X + x);
     const int32_t py = Saturate32(int64_t(n->Y()) - from.Y + y);
-    nodes_.push_back(std::make_unique<TMapCommNode>(px, py, levels_, this, page_));
-    const int index = GetNodeCount() - 1;
+    const int index = GetNodeCount();
+    MakeNode(index, px, py);
     nodes_.back()->SetX(px);
     nodes_.back()->SetY(py);
     UpdateBounds();
@@ -289,9 +312,9 @@ void TMapComm::CopyFrom(TMapComm& source, int32_t x, int32_t y) {
   }
   Color = source.Color;
   SetWidth(uint8_t(source.width_));
-  for (int k = 0; k < GetNodeCount(); ++k) {
-    uint8_t& f = nodes_[size_t(k)]->Flags();
-    f = uint8_t((f & ~commflag::Switching) | (source.nodes_[size_t(k)]->Flags() & commflag::Switching));
+  for (size_t k = 0; k < nodes_.size(); ++k) {
+    uint8_t& f = states_->Flags(run_, uint32_t(k));
+    f = uint8_t((f & ~commflag::Switching) | (source.nodes_[k]->Flags() & commflag::Switching));
   }
   if (GetNodeCount() == source.GetNodeCount()) status_->CopyFrom(*source.status_);
 }

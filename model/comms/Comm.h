@@ -10,6 +10,7 @@
 
 #include "model/attributes/Params.h"
 #include "model/comms/CommNode.h"
+#include "model/comms/CommNodeStates.h"
 #include "model/comms/CommStatus.h"
 #include "model/draw/SpatialIndex.h"
 #include "platform/io/File.h"
@@ -154,6 +155,11 @@ class TMapComm {
   void Place(int index, int32_t x, int32_t y, bool appended);
   void ConnectCoincident(int index, int32_t x, int32_t y);
   bool HitPlain(int32_t x, int32_t y) const;
+  // Makes node `index` (0..count) with a new node's state, and destroys one;
+  // the nodes after it are renumbered.
+  TMapCommNode* MakeNode(int index, int32_t x, int32_t y);
+  void DestroyNode(int index);
+  void Renumber(size_t from);
 
   TMapCommLevels* levels_;
   TMapComms* level_;
@@ -162,6 +168,13 @@ class TMapComm {
   int32_t mark_ = -1;
   std::unique_ptr<TMapCommStatus> status_;
   std::vector<std::unique_ptr<TMapCommNode>> nodes_;
+  // The nodes' state bits and colours: a run of the level list's arrays (or
+  // of the line's own, outside a list), in node order.
+  friend class TMapCommNode;
+  friend class SupplyGraph;
+  std::unique_ptr<TMapCommNodeStates> ownStates_;
+  TMapCommNodeStates* states_;
+  uint32_t run_;
   int32_t width_ = 1;
   int32_t fillMark_ = -1;
   TMapCommCaption caption_;

@@ -52,8 +52,8 @@ int64_t TMapComm::ReadChunk(io::File& file, int64_t offset) {
           ok = false;
           break;
         }
-        nodes_.push_back(std::make_unique<TMapCommNode>(0, 0, levels_, this, page_));
-        ok = r.Advance(at, nodes_.back()->ReadChunk(file, int64_t(at)));
+        TMapCommNode* node = MakeNode(GetNodeCount(), 0, 0);
+        ok = r.Advance(at, node->ReadChunk(file, int64_t(at)));
       }
       status_->Clear();
       mark_ = mark;

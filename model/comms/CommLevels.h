@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/comms/CommNodeStates.h"
 #include "model/comms/Comms.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
@@ -111,8 +112,14 @@ class TMapCommLevels {
 
   uint32_t Handle() const { return live_.handle(); }
 
+  // The state bits and colours of every node of the list's lines.
+  TMapCommNodeStates& NodeStates() { return states_; }
+
  private:
   void Changed();
+
+  // Before the levels, so it outlives their lines.
+  TMapCommNodeStates states_;
 
   std::vector<std::unique_ptr<TMapComms>> levels_;
   TMapMarks* marks_;

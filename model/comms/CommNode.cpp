@@ -9,14 +9,19 @@
 #include "model/pages/Page.h"
 #include "platform/base/Saturate.h"
 
-namespace {
-
-
-}  // namespace
-
+// A node of a line is made by the line, which has made room for its state.
 TMapCommNode::TMapCommNode(int32_t x, int32_t y, TMapCommLevels* levels, TMapComm* line, TMapPage* page)
     : x_(x), y_(y), levels_(levels), line_(line), page_(page) {
+  if (!line_) own_ = std::make_unique<Own>();
   if (levels_) levels_->NodeAdded(this);
+}
+
+const uint8_t* TMapCommNode::FlagsAt() const {
+  return own_ ? &own_->flags : &line_->states_->Flags(line_->run_, index_);
+}
+
+const TMapCommNodeColors* TMapCommNode::ColorsAt() const {
+  return own_ ? &own_->colors : &line_->states_->Colors(line_->run_, index_);
 }
 
 TMapCommNode::~TMapCommNode() {
@@ -121,7 +126,7 @@ void TMapCommNode::ShiftNodeLinks(int32_t level, int32_t line, int32_t from, int
 
 void TMapCommNode::FindBoundObject() {
   binding_ = {};
-  if (!(flags_ & commflag::Binds) || !page_) return;
+  if (!Has(commflag::Binds) || !page_) return;
   // Topmost layer first, hidden ones too.
   for (int i = page_->GetLayerCount() - 1; i >= 0; --i) {
     const TMapObjects* layer = page_->GetLayer(i);
@@ -155,8 +160,8 @@ int64_t TMapCommNode::WriteChunk(io::File& file, int64_t offset) const {
     w.I32(binding_.Layer);
     w.I32(binding_.Object);
     w.I32(Spare);
-    w.U32(ActiveColor);
-    w.U32(PassiveColor);
+    w.U32(ActiveColor());
+    w.U32(PassiveColor());
     w.U32(uint32_t(links_.size()));
     for (const TMapCommLink& l : links_) {
       w.I32(l.Level);
@@ -181,8 +186,8 @@ int64_t TMapCommNode::ReadChunk(io::File& file, int64_t offset) {
       binding_.Layer = r.I32();
       binding_.Object = r.I32();
       Spare = r.I32();
-      ActiveColor = r.U32();
-      PassiveColor = r.U32();
+      SetActiveColor(r.U32());
+      SetPassiveColor(r.U32());
       uint32_t n = r.U32();
       ClearLinks();
       // Only the records the section holds; a count beyond them is damage.

@@ -3,6 +3,8 @@
 // sets and reads, the colours it hands on, links to nodes of other lines (by
 // level, line and node index, never by pointer) and the map object under it.
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/io/File.h"
@@ -50,11 +52,18 @@ struct TMapCommBinding {
   friend bool operator==(const TMapCommBinding&, const TMapCommBinding&) = default;
 };
 
-class TMapCommNode {
-  // First, beside the colours: what a propagation reads and writes of every node.
-  uint8_t flags_ = commflag::Passes | commflag::Created;
-  uint32_t upper_ = 0;
+// What a new node starts with.
+constexpr uint8_t kNewNodeFlags = commflag::Passes | commflag::Created;
+constexpr uint32_t kNewActiveColor = 0xFFFFFF;
+constexpr uint32_t kNewPassiveColor = 0;
 
+// The two colours of a node, kept by its line beside the other nodes' colours.
+struct TMapCommNodeColors {
+  uint32_t Active = kNewActiveColor;
+  uint32_t Passive = kNewPassiveColor;
+};
+
+class TMapCommNode {
  public:
   static constexpr live::Kind kLiveKind = live::kinds::CommNode;
 
@@ -70,16 +79,25 @@ class TMapCommNode {
   void SetX(int32_t x);
   void SetY(int32_t y);
 
-  // The state bits, read and changed in place.
-  uint8_t& Flags() { return flags_; }
-  uint8_t Flags() const { return flags_; }
+  // The state bits. A node of a line keeps them (and its colours) in its
+  // line's arrays, where propagation works on them in place.
+  uint8_t Flags() const { return *FlagsAt(); }
+  void SetFlags(uint8_t flags) { *FlagsAt() = flags; }
+  void AddFlags(uint8_t bits) { *FlagsAt() |= bits; }
+  void ClearFlags(uint8_t bits) { *FlagsAt() &= uint8_t(~bits); }
   // The whole stored word: the state bits and the three upper bytes as read.
-  uint32_t FlagsWord() const { return upper_ | flags_; }
+  uint32_t FlagsWord() const { return upper_ | Flags(); }
   void SetFlagsWord(uint32_t word) {
-    flags_ = uint8_t(word);
+    SetFlags(uint8_t(word));
     upper_ = word & 0xFFFFFF00u;
   }
-  bool Has(uint8_t bits) const { return (flags_ & bits) == bits; }
+  bool Has(uint8_t bits) const { return (Flags() & bits) == bits; }
+
+  // The colours a bound object takes, written by propagation and the object model.
+  uint32_t ActiveColor() const { return ColorsAt()->Active; }
+  uint32_t PassiveColor() const { return ColorsAt()->Passive; }
+  void SetActiveColor(uint32_t color) { ColorsAt()->Active = color; }
+  void SetPassiveColor(uint32_t color) { ColorsAt()->Passive = color; }
 
   TMapCommBinding& Binding() { return binding_; }
   const TMapCommBinding& Binding() const { return binding_; }
@@ -123,13 +141,16 @@ class TMapCommNode {
   TMapPage* Page() const { return page_; }
   uint32_t Handle() const { return live_.handle(); }
 
-  // Plain fields: the colours a bound object takes (written by propagation and
-  // the object model) and a stored word nothing uses.
+  // A stored word nothing uses.
   int32_t Spare = 0;
-  uint32_t ActiveColor = 0xFFFFFF;
-  uint32_t PassiveColor = 0;
 
  private:
+  friend class TMapComm;
+  const uint8_t* FlagsAt() const;
+  uint8_t* FlagsAt() { return const_cast<uint8_t*>(std::as_const(*this).FlagsAt()); }
+  const TMapCommNodeColors* ColorsAt() const;
+  TMapCommNodeColors* ColorsAt() { return const_cast<TMapCommNodeColors*>(std::as_const(*this).ColorsAt()); }
+
   // The list's count and index of links follow every change of this node's links.
   void Retargeted();
   template <class Pred>
@@ -143,6 +164,15 @@ class TMapCommNode {
   TMapComm* line_;
   TMapPage* page_;
   TMapCommBinding binding_;
+  // Place in the line, kept by the line; the state's index in its arrays.
+  uint32_t index_ = 0;
+  uint32_t upper_ = 0;
   std::vector<TMapCommLink> links_;
+  // A node outside any line keeps its state itself.
+  struct Own {
+    uint8_t flags = kNewNodeFlags;
+    TMapCommNodeColors colors;
+  };
+  std::unique_ptr<Own> own_;
   live::LiveHandle live_{kLiveKind, this};
 };

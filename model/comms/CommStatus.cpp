@@ -48,8 +48,8 @@ void TMapCommStatus::Restore(int index) {
   if (line_->LibraryMark(state.MarkIndex)) line_->SetMarkIndex(state.MarkIndex);
   const size_t m = std::min(state.Words.size(), size_t(line_->GetNodeCount()));
   for (size_t i = 0; i < m; ++i) {
-    uint8_t& f = line_->GetNode(int(i))->Flags();
-    f = uint8_t((f & ~commflag::Switching) | (state.Words[i] & commflag::Switching));
+    TMapCommNode& node = *line_->GetNode(int(i));
+    node.SetFlags(uint8_t((node.Flags() & ~commflag::Switching) | (state.Words[i] & commflag::Switching)));
   }
 }
 

@@ -3,17 +3,19 @@
 // node in list order, its resolved links and the nodes of its line, by index.
 // Made on the first propagation after a change of the network's shape (nodes,
 // lines, levels or links added, removed or moved); the list drops it at every
-// such change. The state bits and colours stay the nodes' own: a run copies
-// them in, works on the copies and writes back the nodes it reached.
+// such change. The state bits and colours stay in the list's arrays
+// (TMapCommNodeStates), which only such a change moves: a run works on them there.
 #include <cstdint>
 #include <vector>
 
+class TMapComm;
 class TMapCommLevels;
-class TMapCommNode;
+struct TMapCommNodeColors;
 
 class SupplyGraph {
  public:
-  explicit SupplyGraph(const TMapCommLevels& levels);
+  // Lays the list's node states out in list order when edits have moved them.
+  explicit SupplyGraph(TMapCommLevels& levels);
   SupplyGraph(const SupplyGraph&) = delete;
   SupplyGraph& operator=(const SupplyGraph&) = delete;
 
@@ -22,6 +24,11 @@ class SupplyGraph {
   void Run();
 
  private:
+  struct Line {
+    uint32_t first, end;  // its nodes' slots
+    int32_t level;
+    TMapComm* line;
+  };
   struct Edge {
     uint32_t to;
     int32_t level;  // as the link names it
@@ -34,17 +41,15 @@ class SupplyGraph {
   void Spread(uint32_t node);
   void NextRun();
 
-  std::vector<TMapCommNode*> nodes_;
-  std::vector<uint32_t> lineOf_;     // per node
-  std::vector<uint32_t> lineFirst_;  // per line its first node, and one past the last line
-  std::vector<int32_t> lineLevel_;   // per line
-  std::vector<uint32_t> edgeFirst_;  // per node its first edge, and one past the last node
+  // Nodes are slots of the list's state arrays; slots no line holds stay idle.
+  uint8_t* flags_ = nullptr;
+  TMapCommNodeColors* colors_ = nullptr;
+  std::vector<Line> lines_;          // in list order
+  std::vector<uint32_t> lineOf_;     // per slot
+  std::vector<uint32_t> edgeFirst_;  // per slot its first edge, and one past the last slot
   std::vector<Edge> edges_;
 
-  // One run's copies and marks.
-  std::vector<uint8_t> flags_;
-  std::vector<uint32_t> active_, passive_;
-  std::vector<uint8_t> reached_;  // to be written back
+  // One run's marks.
   std::vector<uint32_t> queued_;  // the propagation that queued the node
   std::vector<uint32_t> passed_;  // the propagation that passed along the line
   std::vector<uint32_t> queue_;

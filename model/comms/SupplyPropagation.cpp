@@ -20,58 +20,74 @@ void PaintObject(TMapObject& object, bool active, uint32_t activeColor, uint32_t
 
 void TMapCommNode::PaintBoundObject(const TMapCommNode* feeder, TMapCommNode& target) {
   if (target.Has(commflag::Source)) return;
-  if (feeder) {
-    target.ActiveColor = feeder->ActiveColor;
-    target.PassiveColor = feeder->PassiveColor;
-  }
+  if (feeder) *target.ColorsAt() = *feeder->ColorsAt();
   if (!target.Has(commflag::Binds)) return;
   if (TMapObject* object = target.GetBoundObject())
-    PaintObject(*object, target.Has(commflag::Active), target.ActiveColor, target.PassiveColor);
+    PaintObject(*object, target.Has(commflag::Active), target.ActiveColor(), target.PassiveColor());
 }
 
 void TMapComm::ResetSupply() {
   for (auto& n : nodes_) {
-    n->Flags() &= uint8_t(~commflag::Supply);
+    n->ClearFlags(commflag::Supply);
     TMapCommNode::PaintBoundObject(nullptr, *n);
   }
 }
 
-SupplyGraph::SupplyGraph(const TMapCommLevels& levels) {
+SupplyGraph::SupplyGraph(TMapCommLevels& levels) {
+  TMapCommNodeStates& states = levels.NodeStates();
+  // The runs in list order, one after another, so a node's slot is its place
+  // in the walk; laid out again only when edits have moved them.
+  std::vector<uint32_t> order;
   std::vector<uint32_t> levelFirstLine;
+  bool inOrder = true;
+  uint32_t next = 0;
   for (int l = 0; l < levels.GetCount(); ++l) {
     const TMapComms& level = *levels.GetItem(l);
-    levelFirstLine.push_back(uint32_t(lineLevel_.size()));
+    levelFirstLine.push_back(uint32_t(order.size()));
     for (int j = 0; j < level.GetCount(); ++j) {
-      const TMapComm& line = *level.GetItem(j);
-      lineFirst_.push_back(uint32_t(nodes_.size()));
-      for (int k = 0; k < line.GetNodeCount(); ++k) {
-        nodes_.push_back(line.GetNode(k));
-        lineOf_.push_back(uint32_t(lineLevel_.size()));
-      }
-      lineLevel_.push_back(l);
+      TMapComm& line = *level.GetItem(j);
+      order.push_back(line.run_);
+      if (line.GetNodeCount() == 0) continue;
+      inOrder = inOrder && states.First(line.run_) >= next;
+      next = states.First(line.run_) + states.Count(line.run_);
     }
   }
-  lineFirst_.push_back(uint32_t(nodes_.size()));
+  if (!inOrder) states.Pack(order);
+  const uint32_t slots = states.Slots();
+  flags_ = states.FlagsData();
+  colors_ = states.ColorsData();
+  lineOf_.resize(slots);
+  edgeFirst_.reserve(size_t(slots) + 1);
+  for (int l = 0; l < levels.GetCount(); ++l) {
+    const TMapComms& level = *levels.GetItem(l);
+    for (int j = 0; j < level.GetCount(); ++j) {
+      TMapComm& line = *level.GetItem(j);
+      const uint32_t first = states.First(line.run_);
+      lines_.push_back({first, first + states.Count(line.run_), l, &line});
+    }
+  }
   // A link that names nothing passes nothing, and neither does a type without meaning.
-  edgeFirst_.reserve(nodes_.size() + 1);
-  for (const TMapCommNode* node : nodes_) {
-    edgeFirst_.push_back(uint32_t(edges_.size()));
-    for (const TMapCommLink& link : node->Links()) {
-      if (link.Type < linktype::Joins || link.Type > linktype::Feeds || link.Level < 0 || link.Level >= levels.GetCount()) continue;
-      if (link.Line < 0 || link.Line >= levels.GetItem(link.Level)->GetCount()) continue;
-      const uint32_t line = levelFirstLine[size_t(link.Level)] + uint32_t(link.Line);
-      if (link.Node < 0 || int64_t(link.Node) >= int64_t(lineFirst_[line + 1]) - lineFirst_[line]) continue;
-      edges_.push_back({lineFirst_[line] + uint32_t(link.Node), link.Level, link.Type});
+  uint32_t slot = 0;
+  for (uint32_t j = 0; j < lines_.size(); ++j) {
+    const Line& line = lines_[j];
+    if (line.first == line.end) continue;
+    for (; slot < line.first; ++slot) edgeFirst_.push_back(uint32_t(edges_.size()));
+    for (uint32_t k = 0; slot < line.end; ++slot, ++k) {
+      lineOf_[slot] = j;
+      edgeFirst_.push_back(uint32_t(edges_.size()));
+      for (const TMapCommLink& link : line.line->GetNode(int(k))->Links()) {
+        if (link.Type < linktype::Joins || link.Type > linktype::Feeds || link.Level < 0 || link.Level >= levels.GetCount()) continue;
+        if (link.Line < 0 || link.Line >= levels.GetItem(link.Level)->GetCount()) continue;
+        const Line& to = lines_[levelFirstLine[size_t(link.Level)] + uint32_t(link.Line)];
+        if (link.Node < 0 || int64_t(link.Node) >= int64_t(to.end) - to.first) continue;
+        edges_.push_back({to.first + uint32_t(link.Node), link.Level, link.Type});
+      }
     }
   }
+  for (; slot < slots; ++slot) edgeFirst_.push_back(uint32_t(edges_.size()));
   edgeFirst_.push_back(uint32_t(edges_.size()));
-  const size_t n = nodes_.size();
-  flags_.resize(n);
-  active_.resize(n);
-  passive_.resize(n);
-  reached_.assign(n, 0);
-  queued_.assign(n, 0);
-  passed_.assign(lineLevel_.size(), 0);
+  queued_.assign(slots, 0);
+  passed_.assign(lines_.size(), 0);
 }
 
 void SupplyGraph::NextRun() {
@@ -81,20 +97,19 @@ void SupplyGraph::NextRun() {
   propagation_ = 1;
 }
 
-// As TMapCommNode::PaintBoundObject, on the copies.
+// As TMapCommNode::PaintBoundObject, on the arrays.
 void SupplyGraph::Paint(uint32_t feeder, uint32_t target) {
   const uint8_t f = flags_[target];
   if (f & commflag::Source) return;
-  active_[target] = active_[feeder];
-  passive_[target] = passive_[feeder];
+  colors_[target] = colors_[feeder];
   if (!(f & commflag::Binds)) return;
-  if (TMapObject* object = nodes_[target]->GetBoundObject())
-    PaintObject(*object, f & commflag::Active, active_[target], passive_[target]);
+  const Line& line = lines_[lineOf_[target]];
+  if (TMapObject* object = line.line->GetNode(int(target - line.first))->GetBoundObject())
+    PaintObject(*object, f & commflag::Active, colors_[target].Active, colors_[target].Passive);
 }
 
 void SupplyGraph::Reach(uint32_t feeder, uint32_t target, uint8_t how) {
   flags_[target] |= commflag::Active | how;
-  reached_[target] = 1;
   Paint(feeder, target);
   Push(target);
 }
@@ -107,9 +122,10 @@ void SupplyGraph::Push(uint32_t node) {
 }
 
 void SupplyGraph::Spread(uint32_t node) {
-  if (!(flags_[node] & commflag::Active)) return;
+  const uint8_t f = flags_[node];
+  if (!(f & commflag::Active)) return;
   const uint32_t line = lineOf_[node];
-  const int32_t L = lineLevel_[line];
+  const int32_t L = lines_[line].level;
   bool pass = true;
   for (uint32_t e = edgeFirst_[node]; e < edgeFirst_[node + 1]; ++e) {
     const Edge edge = edges_[e];
@@ -127,38 +143,27 @@ void SupplyGraph::Spread(uint32_t node) {
   }
   // Once supply has passed along a line, every node of it that passes supply
   // on is queued: passing along it again finds nothing new.
-  if (!(flags_[node] & commflag::Passes) || !pass || passed_[line] == propagation_) return;
+  if (!(f & commflag::Passes) || !pass || passed_[line] == propagation_) return;
   passed_[line] = propagation_;
-  for (uint32_t k = lineFirst_[line]; k < lineFirst_[line + 1]; ++k) {
+  for (uint32_t k = lines_[line].first; k < lines_[line].end; ++k) {
     if (k == node || !(flags_[k] & commflag::Passes) || queued_[k] == propagation_) continue;
     Reach(node, k, commflag::ByLine);
   }
 }
 
-namespace {
-// The nodes live apart on the heap: asking for the ones a few steps ahead hides
-// most of the wait for each.
-constexpr size_t kAhead = 16;
-}  // namespace
-
 void SupplyGraph::Run() {
   std::vector<uint32_t> sources;
-  const size_t n = nodes_.size();
-  // The reset, as TMapComm::ResetSupply does it, on the copies: a node is
-  // written only when its bits change.
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) __builtin_prefetch(nodes_[i + kAhead]);
-    const TMapCommNode& node = *nodes_[i];
-    const uint8_t was = node.Flags();
-    const uint8_t f = uint8_t(was & ~commflag::Supply);
-    flags_[i] = f;
-    active_[i] = node.ActiveColor;
-    passive_[i] = node.PassiveColor;
-    reached_[i] = f != was;
-    if (f & commflag::Source) {
-      sources.push_back(uint32_t(i));
-    } else if (f & commflag::Binds) {
-      if (TMapObject* object = node.GetBoundObject()) PaintObject(*object, false, active_[i], passive_[i]);
+  // The reset, as TMapComm::ResetSupply does it, in list order.
+  for (const Line& line : lines_) {
+    for (uint32_t k = line.first; k < line.end; ++k) {
+      const uint8_t f = uint8_t(flags_[k] & ~commflag::Supply);
+      flags_[k] = f;
+      if (f & commflag::Source) {
+        sources.push_back(k);
+      } else if (f & commflag::Binds) {
+        if (TMapObject* object = line.line->GetNode(int(k - line.first))->GetBoundObject())
+          PaintObject(*object, false, colors_[k].Active, colors_[k].Passive);
+      }
     }
   }
   for (const uint32_t source : sources) {
@@ -166,17 +171,7 @@ void SupplyGraph::Run() {
     queue_.clear();
     Push(source);
     flags_[source] |= commflag::Active;
-    reached_[source] = 1;
     for (size_t i = 0; i < queue_.size(); ++i) Spread(queue_[i]);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n && reached_[i + kAhead]) __builtin_prefetch(nodes_[i + kAhead], 1);
-    if (!reached_[i]) continue;
-    reached_[i] = 0;
-    TMapCommNode& node = *nodes_[i];
-    node.Flags() = flags_[i];
-    node.ActiveColor = active_[i];
-    node.PassiveColor = passive_[i];
   }
 }
 

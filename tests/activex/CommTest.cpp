@@ -55,7 +55,7 @@ TEST(CommObject, AMarkBeyondTheLibraryMakesAPlainLineWithoutStates) {
   ComPtr<IDispatch> d = lineObject(line);
   EXPECT_EQ(i4(get(d.get(), u"MarkIndex")), 0);
   line->SaveState();
-  line->GetNode(0)->Flags() |= commflag::Source;
+  line->GetNode(0)->AddFlags(commflag::Source);
   line->SaveState();
   ComPtr<IDispatch> state(obj(get(d.get(), u"State")));
   ASSERT_TRUE(state);
@@ -125,7 +125,7 @@ TEST(CommObject, SetStatusSwitchesToASavedState) {
   CommWorld w;
   TMapComm* line = pointSymbol(w);
   line->SaveState();
-  line->GetNode(0)->Flags() |= commflag::Source;
+  line->GetNode(0)->AddFlags(commflag::Source);
   ComPtr<IDispatch> d = lineObject(line);
   for (int32_t bad : {-1, 1}) run(d.get(), u"SetStatus", {I(bad)});
   EXPECT_NE(line->GetNode(0)->Flags() & commflag::Source, 0);
@@ -185,7 +185,7 @@ TEST(CommNode, ColoursAndTheBoundObject) {
   TMapCommNode* node = line->GetNode(0);
   ComPtr<IDispatch> n = wrap(g::CLSID_TVRCommNode, node->Handle());
   EXPECT_EQ(obj(get(n.get(), u"MapObject")), nullptr);
-  node->Flags() |= commflag::Binds;
+  node->AddFlags(commflag::Binds);
   node->FindBoundObject();
   ComPtr<IDispatch> bound(obj(get(n.get(), u"MapObject")));
   ASSERT_TRUE(bound);
@@ -194,8 +194,8 @@ TEST(CommNode, ColoursAndTheBoundObject) {
 
   put(n.get(), u"ActiveColor", {I(0x0000FF)});
   put(n.get(), u"PassiveColor", {I(0x00FF00)});
-  EXPECT_EQ(node->ActiveColor, 0x0000FFu);
-  EXPECT_EQ(node->PassiveColor, 0x00FF00u);
+  EXPECT_EQ(node->ActiveColor(), 0x0000FFu);
+  EXPECT_EQ(node->PassiveColor(), 0x00FF00u);
   EXPECT_EQ(i4(get(n.get(), u"ActiveColor")), 0x0000FF);
   EXPECT_EQ(i4(get(n.get(), u"PassiveColor")), 0x00FF00);
   EXPECT_EQ(put(n.get(), u"X", {I(1)}), DISP_E_MEMBERNOTFOUND);
@@ -206,7 +206,7 @@ TEST(CommState, CurrentStateFindsTheFirstEqualState) {
   TMapComm* line = pointSymbol(w);
   TMapCommNode* node = line->GetNode(0);
   line->SaveState();                            // 0: passes
-  node->Flags() |= commflag::Source;
+  node->AddFlags(commflag::Source);
   line->SaveState();                            // 1: source
   line->States().Save(true);                    // 2: the same as 1
   ComPtr<IDispatch> s = wrap(g::CLSID_TVRCommState, line->States().Handle());

@@ -71,12 +71,12 @@ TEST(LayerLists, LayerObjectsDenoteTheEngineLayers) {
 TEST(CommLayers, BuildModelWithoutSourcesLeavesNoSupply) {
   CommWorld w;
   TMapComm* line = AddLine(w.EnsureLevel(0), {{0, 0}, {100, 0}});
-  line->GetNode(0)->Flags() |= commflag::Active;
+  line->GetNode(0)->AddFlags(commflag::Active);
   ComPtr<IDispatch> d = wrap(g::CLSID_TVRCommLayers, w.levels.Handle());
   EXPECT_EQ(run(d.get(), u"BuildModel").vt(), VT_EMPTY);
   for (int i = 0; i < line->GetNodeCount(); ++i) EXPECT_EQ(line->GetNode(i)->Flags() & commflag::Supply, 0);
 
-  line->GetNode(0)->Flags() |= commflag::Source;
+  line->GetNode(0)->AddFlags(commflag::Source);
   run(d.get(), u"BuildModel");
   EXPECT_NE(line->GetNode(1)->Flags() & commflag::Active, 0);
 }

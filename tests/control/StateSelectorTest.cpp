@@ -32,8 +32,10 @@ struct World : CommWorld {
     line->SetMarkIndex(0);
     for (int i = 0; i < states; ++i) {
       line->SetMarkIndex(i % 2);
-      uint8_t& f = line->GetNode(0)->Flags();
-      f = (i % 2) ? uint8_t(f | commflag::Source) : uint8_t(f & ~commflag::Source);
+      if (i % 2)
+        line->GetNode(0)->AddFlags(commflag::Source);
+      else
+        line->GetNode(0)->ClearFlags(commflag::Source);
       line->States().Save(true);
     }
     line->States().Restore(0);
@@ -85,7 +87,7 @@ TEST(StateSelector, TheCurrentStateIsSelectedAndDrawnLightGreen) {
   EXPECT_EQ(shot.pixel(16, 16), kRed) << "state 0 shows mark 0";
 
   // A present state that matches none selects the first cell.
-  w.line->GetNode(1)->Flags() ^= commflag::Passes;
+  w.line->GetNode(1)->SetFlags(w.line->GetNode(1)->Flags() ^ commflag::Passes);
   w.selector.Show(w.line, 10, 10);
   EXPECT_EQ(w.selector.SelectedCell(), 0);
 }

@@ -82,11 +82,11 @@ TEST(CommDraw, PatternMarkThreshold) {
 TEST(CommDraw, MarkersInEditModeZero) {
   CommWorld w;
   TMapComm* line = AddLine(w.EnsureLevel(0), {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}});
-  line->GetNode(0)->Flags() |= commflag::Source | commflag::Active;
-  line->GetNode(1)->Flags() |= commflag::Source;
-  line->GetNode(2)->Flags() |= commflag::Binds | commflag::Active;
-  line->GetNode(3)->Flags() |= commflag::Binds;
-  line->GetNode(4)->Flags() |= commflag::Binds | commflag::Active;
+  line->GetNode(0)->AddFlags(commflag::Source | commflag::Active);
+  line->GetNode(1)->AddFlags(commflag::Source);
+  line->GetNode(2)->AddFlags(commflag::Binds | commflag::Active);
+  line->GetNode(3)->AddFlags(commflag::Binds);
+  line->GetNode(4)->AddFlags(commflag::Binds | commflag::Active);
   line->GetNode(4)->Binding() = {0, 0};  // bound: no marker
   line->Color = 0x00ABCDEF;
   Rec r;
@@ -112,7 +112,7 @@ TEST(CommDraw, MarkersInEditModeAndPointSymbols) {
   symbol->AddNode(110, 100);
   symbol->AddNode(120, 100);
   symbol->GetNode(1)->AddLink(5, 5, 5, 0);
-  symbol->GetNode(0)->Flags() |= commflag::Source;
+  symbol->GetNode(0)->AddFlags(commflag::Source);
   {
     Rec r;
     symbol->Draw(r.dc, 0, 0, 500, 500, 100.0f);

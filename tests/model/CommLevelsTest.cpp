@@ -236,7 +236,7 @@ TEST(CommLevels, LayerAndObjectEditsKeepBindingsOnTheirObjects) {
   TMapObject* target = AddSquare(*layer, 100, 0, 10);
   TMapComm* line = AddLine(w.EnsureLevel(0), {{105, 5}, {300, 300}});
   TMapCommNode& n = *line->GetNode(0);
-  n.Flags() |= commflag::Binds;
+  n.AddFlags(commflag::Binds);
   n.FindBoundObject();
   ASSERT_EQ(n.Binding(), (TMapCommBinding{0, 1}));
   layer->Delete(0);

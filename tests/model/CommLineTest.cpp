@@ -206,8 +206,8 @@ TEST(CommLine, CopyFromWithoutStates) {
   src->Color = 0x123456;
   src->SetWidth(9);
   src->GetCaptionInfo().Size = 40;
-  src->GetNode(0)->Flags() = 0x7F;
-  src->GetNode(1)->Flags() = 0x40;
+  src->GetNode(0)->SetFlags(0x7F);
+  src->GetNode(1)->SetFlags(0x40);
   level.InsertCopy(0, *src, 100, 100);
   TMapComm* copy = level.GetItem(0);
   ASSERT_EQ(copy->GetNodeCount(), 2);
@@ -229,10 +229,10 @@ TEST(CommLine, CopyFromCarriesEverySavedState) {
   TMapComms& level = w.EnsureLevel(0);
   TMapComm* src = AddLine(level, {{0, 0}, {5, 5}});
   src->SetMarkIndex(0);
-  src->GetNode(1)->Flags() |= commflag::Source;
+  src->GetNode(1)->AddFlags(commflag::Source);
   src->SaveState();
   src->SetMarkIndex(1);
-  src->GetNode(1)->Flags() &= uint8_t(~commflag::Source);
+  src->GetNode(1)->ClearFlags(commflag::Source);
   src->SaveState();
   src->SetStatus(0);  // current: state 0
   level.InsertCopy(1, *src, 0, 0);
@@ -252,10 +252,10 @@ TEST(CommLine, CopyFromLeavesTheSourceAsItWas) {
   CommWorld w;
   TMapComms& level = w.EnsureLevel(0);
   TMapComm* src = AddLine(level, {{0, 0}, {10, 0}, {20, 0}});
-  src->GetNode(0)->Flags() |= commflag::Source;
+  src->GetNode(0)->AddFlags(commflag::Source);
   src->SaveState();
   src->States().Save(true);
-  src->GetNode(2)->Flags() |= commflag::Source;
+  src->GetNode(2)->AddFlags(commflag::Source);
   auto snapshot = [](const TMapComm& line) {
     std::vector<std::vector<uint32_t>> out;
     for (int i = 0; i < line.States().GetCount(); ++i) {

@@ -21,8 +21,8 @@ TEST(CommNode, NewNodeDefaults) {
   EXPECT_EQ(n.Flags(), 0x60);
   EXPECT_EQ(n.FlagsWord(), 0x60u);
   EXPECT_EQ(n.Binding(), (TMapCommBinding{-1, -1}));
-  EXPECT_EQ(n.ActiveColor, 0xFFFFFFu);
-  EXPECT_EQ(n.PassiveColor, 0u);
+  EXPECT_EQ(n.ActiveColor(), 0xFFFFFFu);
+  EXPECT_EQ(n.PassiveColor(), 0u);
   EXPECT_EQ(n.Spare, 0);
   EXPECT_EQ(n.GetLinkCount(), 0);
   EXPECT_EQ(n.GetLink(0), nullptr);
@@ -112,13 +112,13 @@ TEST(CommNode, FindBoundObjectNeedsBitAndPage) {
   TMapCommNode& n = w.Node();
   n.FindBoundObject();
   EXPECT_EQ(n.Binding(), (TMapCommBinding{-1, -1})) << "bit 0x10 clear";
-  n.Flags() |= commflag::Binds;
+  n.AddFlags(commflag::Binds);
   n.FindBoundObject();
   EXPECT_EQ(n.Binding(), (TMapCommBinding{0, 0}));
   EXPECT_EQ(n.GetBoundObject(), w.layer->GetItem(0));
 
   TMapCommNode library(50, 50, nullptr, nullptr, nullptr);
-  library.Flags() |= commflag::Binds;
+  library.AddFlags(commflag::Binds);
   library.FindBoundObject();
   EXPECT_EQ(library.Binding(), (TMapCommBinding{-1, -1})) << "no page";
   library.Binding() = {0, 0};
@@ -130,7 +130,7 @@ TEST(CommNode, TopmostLayerWinsHiddenOrNot) {
   TMapObjects* top = w.page.GetLayer(w.page.AddLayer());
   top->Visible = 0;
   AddSquare(*top, 40, 40, 20);
-  w.Node().Flags() |= commflag::Binds;
+  w.Node().AddFlags(commflag::Binds);
   w.Node().FindBoundObject();
   EXPECT_EQ(w.Node().Binding(), (TMapCommBinding{1, 0}));
 }
@@ -151,7 +151,7 @@ TEST(CommNode, MovesKeepOrDropTheBinding) {
   for (const auto& c : cases) {
     BindingWorld w;
     TMapCommNode& n = w.Node();
-    n.Flags() |= commflag::Binds;
+    n.AddFlags(commflag::Binds);
     n.Binding() = c.start;
     n.SetX(c.x);
     n.SetY(c.y);
@@ -174,8 +174,8 @@ TEST(CommNode, SectionWithTwoLinksIsExact) {
   n.SetFlagsWord(0xABCD0039);
   n.Binding() = {2, 3};
   n.Spare = 99;
-  n.ActiveColor = 0x01020304;
-  n.PassiveColor = 0x05060708;
+  n.SetActiveColor(0x01020304);
+  n.SetPassiveColor(0x05060708);
   n.AddLink(1, 2, 3, 0);
   n.AddLink(4, 5, 6, 2);
   const auto bytes = SectionBytes(n);
@@ -205,8 +205,8 @@ TEST(CommNode, SectionWithTwoLinksIsExact) {
   EXPECT_EQ(back.Flags(), 0x39);
   EXPECT_EQ(back.Binding(), (TMapCommBinding{2, 3}));
   EXPECT_EQ(back.Spare, 99);
-  EXPECT_EQ(back.ActiveColor, 0x01020304u);
-  EXPECT_EQ(back.PassiveColor, 0x05060708u);
+  EXPECT_EQ(back.ActiveColor(), 0x01020304u);
+  EXPECT_EQ(back.PassiveColor(), 0x05060708u);
   EXPECT_EQ(back.Links(), n.Links());
 }
 

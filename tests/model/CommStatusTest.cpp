@@ -19,7 +19,8 @@ struct StatusWorld : CommWorld {
     line->SetMarkIndex(0);
   }
   TMapCommStatus& S() { return line->States(); }
-  uint8_t& F(int i) { return line->GetNode(i)->Flags(); }
+  TMapCommNode& N(int i) { return *line->GetNode(i); }
+  uint8_t F(int i) { return N(i).Flags(); }
 };
 
 TEST(CommStatus, FindCurrentComparesOnlySwitchingBits) {
@@ -27,25 +28,25 @@ TEST(CommStatus, FindCurrentComparesOnlySwitchingBits) {
   EXPECT_EQ(w.S().FindCurrent(), -1) << "no saved states";
   ASSERT_EQ(w.S().Save(false), 0);
   for (uint8_t noise : {commflag::Active, commflag::ByLine, commflag::ByLink, commflag::Created}) {
-    w.F(1) ^= noise;
+    w.N(1).SetFlags(w.F(1) ^ noise);
     EXPECT_EQ(w.S().FindCurrent(), 0) << int(noise);
-    w.F(1) ^= noise;
+    w.N(1).SetFlags(w.F(1) ^ noise);
   }
   w.line->SetMarkIndex(1);
   EXPECT_EQ(w.S().FindCurrent(), 0) << "the mark is not compared";
   for (uint8_t sw : {commflag::Source, commflag::Binds, commflag::Passes}) {
-    w.F(2) ^= sw;
+    w.N(2).SetFlags(w.F(2) ^ sw);
     EXPECT_EQ(w.S().FindCurrent(), -1) << int(sw);
-    w.F(2) ^= sw;
+    w.N(2).SetFlags(w.F(2) ^ sw);
   }
 }
 
 TEST(CommStatus, SaveUpdatesTheMarkOfAnEqualStateUnlessForced) {
   StatusWorld w;
-  w.F(0) |= commflag::Source | commflag::Active;
+  w.N(0).AddFlags(commflag::Source | commflag::Active);
   EXPECT_EQ(w.line->SaveState(), 0);
   w.line->SetMarkIndex(1);
-  w.F(0) &= uint8_t(~commflag::Active);
+  w.N(0).ClearFlags(commflag::Active);
   EXPECT_EQ(w.S().Save(false), 0);
   EXPECT_EQ(w.S().GetCount(), 1);
   EXPECT_EQ(w.S().GetMarkIndex(0), 1);
@@ -57,11 +58,11 @@ TEST(CommStatus, SaveUpdatesTheMarkOfAnEqualStateUnlessForced) {
 
 TEST(CommStatus, RestoreCopiesSwitchingBitsAndTheMark) {
   StatusWorld w;
-  w.F(0) = 0x78;  // source, binds, passes, created
-  w.F(1) = 0x40;
+  w.N(0).SetFlags(0x78);  // source, binds, passes, created
+  w.N(1).SetFlags(0x40);
   w.line->SaveState();
-  w.F(0) = 0x41;
-  w.F(1) = 0x67;
+  w.N(0).SetFlags(0x41);
+  w.N(1).SetFlags(0x67);
   w.line->SetMarkIndex(1);
   w.line->SetStatus(0);
   EXPECT_EQ(w.line->GetMarkIndex(), 0);
@@ -76,13 +77,13 @@ TEST(CommStatus, RestoreCopiesSwitchingBitsAndTheMark) {
 TEST(CommStatus, RestoringAStateWithoutValidMarkKeepsStatesAndTheMark) {
   StatusWorld w;
   w.line->SaveState();
-  w.F(1) |= commflag::Source;
+  w.N(1).AddFlags(commflag::Source);
   w.S().Save(true);
   // The marks are gone from the library: restoring applies the switching bits,
   // keeps every state and leaves the line's mark as it is.
   w.doc.MarkLibrary().Delete(0);
   w.doc.MarkLibrary().Delete(0);
-  w.F(1) &= uint8_t(~commflag::Source);
+  w.N(1).ClearFlags(commflag::Source);
   w.line->SetStatus(1);
   EXPECT_EQ(w.line->GetMarkIndex(), 0);
   EXPECT_EQ(w.S().GetCount(), 2);
@@ -93,10 +94,10 @@ TEST(CommStatus, RestoringAStateWithoutValidMarkKeepsStatesAndTheMark) {
 TEST(CommStatus, RestoringAStateOfAPlainLine) {
   CommWorld w;
   TMapComm* line = AddLine(w.EnsureLevel(0), {{0, 0}, {10, 0}});
-  line->GetNode(0)->Flags() |= commflag::Source;
+  line->GetNode(0)->AddFlags(commflag::Source);
   line->SaveState();
-  line->GetNode(0)->Flags() &= uint8_t(~commflag::Source);
-  line->GetNode(1)->Flags() |= commflag::Source;
+  line->GetNode(0)->ClearFlags(commflag::Source);
+  line->GetNode(1)->AddFlags(commflag::Source);
   line->SaveState();
   ASSERT_EQ(line->States().GetCount(), 2);
   line->SetStatus(0);
@@ -121,10 +122,10 @@ TEST(CommStatus, NodeEditsAndPlainLineDeleteStates) {
 
 TEST(CommStatus, SectionLengthAndRoundTrip) {
   StatusWorld w;
-  w.F(2) |= commflag::Source;
+  w.N(2).AddFlags(commflag::Source);
   w.line->SaveState();
   w.line->SetMarkIndex(1);
-  w.F(2) &= uint8_t(~commflag::Source);
+  w.N(2).ClearFlags(commflag::Source);
   w.line->SaveState();
   const auto bytes = SectionBytes(w.S());
   ASSERT_EQ(bytes.size(), 44u);

@@ -33,9 +33,9 @@ struct Network : CommWorld {
     TMapComm* symbol = l0.GetItem(l0.Add());
     symbol->AddNode(500, 20);
     symbol->SetMarkIndex(0);
-    a->GetNode(0)->Flags() |= commflag::Source;
-    a->GetNode(0)->ActiveColor = 0x00FF00;
-    a->GetNode(0)->PassiveColor = 0x0000FF;
+    a->GetNode(0)->AddFlags(commflag::Source);
+    a->GetNode(0)->SetActiveColor(0x00FF00);
+    a->GetNode(0)->SetPassiveColor(0x0000FF);
     a->GetNode(2)->AddLink(0, 1, 0, 0);
     b->GetNode(0)->AddLink(0, 0, 2, 0);
     b->GetNode(2)->AddLink(0, 2, 0, 0);
@@ -45,7 +45,7 @@ struct Network : CommWorld {
     c->GetNode(0)->AddLink(0, 3, 0, 1);  // to the symbol's node, inactive
     for (TMapComm* line : {a, b, d})
       for (int k = 0; k < line->GetNodeCount(); k += 2) {
-        line->GetNode(k)->Flags() |= commflag::Binds;
+        line->GetNode(k)->AddFlags(commflag::Binds);
         line->GetNode(k)->FindBoundObject();
       }
   }
@@ -62,7 +62,7 @@ std::vector<uint32_t> Outcome(Network& w) {
       out.push_back(0xFFFF0000u | uint32_t(line.GetNodeCount()));
       for (int k = 0; k < line.GetNodeCount(); ++k) {
         const TMapCommNode& n = *line.GetNode(k);
-        out.insert(out.end(), {n.FlagsWord(), n.ActiveColor, n.PassiveColor});
+        out.insert(out.end(), {n.FlagsWord(), n.ActiveColor(), n.PassiveColor()});
       }
     }
   }
@@ -94,11 +94,11 @@ const std::vector<Edit>& Edits() {
       {"delete a level", [](Network& w) { w.levels.Delete(1); }},
       {"copy a line in", [](Network& w) { w.Level(0).InsertCopy(1, *w.Line(0, 0), 600, 600); }},
       {"move a source", [](Network& w) {
-         w.Line(0, 0)->GetNode(0)->Flags() &= uint8_t(~commflag::Source);
-         w.Line(0, 2)->GetNode(0)->Flags() |= commflag::Source;
+         w.Line(0, 0)->GetNode(0)->ClearFlags(commflag::Source);
+         w.Line(0, 2)->GetNode(0)->AddFlags(commflag::Source);
        }},
-      {"stop passing", [](Network& w) { w.Line(0, 1)->GetNode(1)->Flags() &= uint8_t(~commflag::Passes); }},
-      {"recolour a source", [](Network& w) { w.Line(0, 0)->GetNode(0)->ActiveColor = 0x123456; }},
+      {"stop passing", [](Network& w) { w.Line(0, 1)->GetNode(1)->ClearFlags(commflag::Passes); }},
+      {"recolour a source", [](Network& w) { w.Line(0, 0)->GetNode(0)->SetActiveColor(0x123456); }},
       {"read the section back", [](Network& w) {
          w.Line(0, 1)->DeleteNode(0);
          io::File f(SectionBytes(w.levels));

@@ -16,7 +16,7 @@ struct TwoLines : CommWorld {
     level.AutoConnect = 0;
     A = AddLine(level, {{0, 0}, {10, 0}, {20, 0}});
     B = AddLine(level, {{20, 10}, {30, 10}});
-    A->GetNode(0)->Flags() |= commflag::Source;
+    A->GetNode(0)->AddFlags(commflag::Source);
     A->GetNode(2)->AddLink(0, 1, 0, 0);
     B->GetNode(0)->AddLink(0, 0, 2, 0);
   }
@@ -35,7 +35,7 @@ TEST(CommSupply, WorkedExampleAlongLinesAndOverALink) {
 
 TEST(CommSupply, PassingSkipsANodeWithoutBit0x20) {
   TwoLines w;
-  w.A->GetNode(1)->Flags() &= uint8_t(~kPass);
+  w.A->GetNode(1)->ClearFlags(kPass);
   w.levels.BuildModel();
   EXPECT_FALSE(w.A->GetNode(1)->Has(commflag::Active));
   EXPECT_TRUE(w.A->GetNode(2)->Has(commflag::Active));
@@ -45,7 +45,7 @@ TEST(CommSupply, PassingSkipsANodeWithoutBit0x20) {
 TEST(CommSupply, RebuildingClearsWhatIsNoLongerReached) {
   TwoLines w;
   w.levels.BuildModel();
-  w.A->GetNode(0)->Flags() &= uint8_t(~commflag::Source);
+  w.A->GetNode(0)->ClearFlags(commflag::Source);
   w.levels.BuildModel();
   for (TMapComm* line : {w.A, w.B})
     for (int k = 0; k < line->GetNodeCount(); ++k) EXPECT_EQ(line->GetNode(k)->Flags() & commflag::Supply, 0);
@@ -56,8 +56,8 @@ TEST(CommSupply, TypeOneLinkToAnInactiveNodeBlocksOnlyTheLine) {
   // a0 also holds a type-1 link to an inactive node of level 0, and a type-2
   // link into level 1.
   TMapComm* dead = AddLine(w.Level(0), {{500, 500}, {600, 600}});
-  dead->GetNode(0)->Flags() &= uint8_t(~kPass);
-  dead->GetNode(1)->Flags() &= uint8_t(~kPass);
+  dead->GetNode(0)->ClearFlags(kPass);
+  dead->GetNode(1)->ClearFlags(kPass);
   TMapComm* side = AddLine(w.Level(0), {{700, 0}, {800, 0}});
   TMapComm* up = AddLine(w.EnsureLevel(1), {{0, 0}, {5, 5}});
   w.A->GetNode(0)->AddLink(0, 2, 0, 1);
@@ -91,7 +91,7 @@ TEST(CommSupply, LinkTypesAcrossLevels) {
     w.Level(0).AutoConnect = w.Level(1).AutoConnect = 0;
     TMapComm* holder = AddLine(w.Level(c.holderLevel), {{0, 0}, {1, 1}});
     TMapComm* target = AddLine(w.Level(c.targetLevel), {{100, 0}, {101, 1}});
-    holder->GetNode(0)->Flags() |= commflag::Source;
+    holder->GetNode(0)->AddFlags(commflag::Source);
     const int targetLine = w.Level(c.targetLevel).IndexOf(target);
     holder->GetNode(0)->AddLink(c.targetLevel, targetLine, 0, c.type);
     holder->GetNode(0)->AddLink(9, 9, 9, 2);  // names nothing
@@ -108,23 +108,23 @@ TEST(CommSupply, ColoursComeFromTheSourceAndPaintBoundObjects) {
   under->SetColor(0x00777777);
   source->SetColor(0x00333333);
   TMapCommNode& a0 = *w.A->GetNode(0);
-  a0.ActiveColor = 0x0000FF00;
-  a0.PassiveColor = 0x000000FF;
-  a0.Flags() |= commflag::Binds;
+  a0.SetActiveColor(0x0000FF00);
+  a0.SetPassiveColor(0x000000FF);
+  a0.AddFlags(commflag::Binds);
   a0.FindBoundObject();
   TMapCommNode& b1 = *w.B->GetNode(1);
-  b1.Flags() |= commflag::Binds;
+  b1.AddFlags(commflag::Binds);
   b1.FindBoundObject();
   ASSERT_EQ(b1.GetBoundObject(), under);
   w.levels.BuildModel();
-  EXPECT_EQ(b1.ActiveColor, 0x0000FF00u) << "handed on from feeder to target";
-  EXPECT_EQ(b1.PassiveColor, 0x000000FFu);
+  EXPECT_EQ(b1.ActiveColor(), 0x0000FF00u) << "handed on from feeder to target";
+  EXPECT_EQ(b1.PassiveColor(), 0x000000FFu);
   EXPECT_EQ(under->GetColor(), 0x0000FF00u);
   EXPECT_EQ(source->GetColor(), 0x00333333u) << "a source is never recoloured";
-  EXPECT_EQ(a0.ActiveColor, 0x0000FF00u);
+  EXPECT_EQ(a0.ActiveColor(), 0x0000FF00u);
 
   // Without sources every bound non-source object takes its node's passive colour.
-  a0.Flags() &= uint8_t(~commflag::Source);
+  a0.ClearFlags(commflag::Source);
   w.levels.BuildModel();
   EXPECT_EQ(under->GetColor(), 0x000000FFu);
   EXPECT_FALSE(b1.Has(commflag::Active));
@@ -136,7 +136,7 @@ TEST(CommSupply, PassiveColourTopByteIsTheAndOfBoth) {
   TMapObject* o = AddSquare(layer, 0, 0, 10);
   TMapComm* line = AddLine(w.EnsureLevel(0), {{5, 5}, {50, 50}});
   TMapCommNode& n = *line->GetNode(0);
-  n.Flags() |= commflag::Binds;
+  n.AddFlags(commflag::Binds);
   n.Binding() = {0, 0};
   struct Case {
     uint32_t active, passive;
@@ -145,9 +145,9 @@ TEST(CommSupply, PassiveColourTopByteIsTheAndOfBoth) {
   };
   // Kind-1 objects keep only the low 24 bits of their colour word.
   for (const Case& c : {Case{0, 0xAB123456, false, 0x00123456}, Case{0x00654321, 0, true, 0x00654321}}) {
-    n.ActiveColor = c.active;
-    n.PassiveColor = c.passive;
-    n.Flags() = uint8_t((n.Flags() & ~commflag::Active) | (c.on ? commflag::Active : 0));
+    n.SetActiveColor(c.active);
+    n.SetPassiveColor(c.passive);
+    n.SetFlags(uint8_t((n.Flags() & ~commflag::Active) | (c.on ? commflag::Active : 0)));
     TMapCommNode::PaintBoundObject(nullptr, n);
     EXPECT_EQ(o->GetColor(), c.expect);
   }
@@ -163,11 +163,11 @@ TEST(CommSupply, HiddenLevelsStillPropagate) {
 TEST(CommSupply, LaterSourceColoursLast) {
   TwoLines w;
   TMapCommNode& b1 = *w.B->GetNode(1);
-  b1.Flags() |= commflag::Source;
-  b1.ActiveColor = 0x111111;
-  w.A->GetNode(0)->ActiveColor = 0x222222;
+  b1.AddFlags(commflag::Source);
+  b1.SetActiveColor(0x111111);
+  w.A->GetNode(0)->SetActiveColor(0x222222);
   w.levels.BuildModel();
-  EXPECT_EQ(w.B->GetNode(0)->ActiveColor, 0x111111u) << "b1 propagates after a0";
+  EXPECT_EQ(w.B->GetNode(0)->ActiveColor(), 0x111111u) << "b1 propagates after a0";
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ std::vector<uint8_t> Fixture() {
   AddRectMark(w.doc.MarkLibrary(), 10, 10);
   TMapComms& level = w.EnsureLevel(0);
   TMapComm* line = AddLine(level, {{0, 0}, {50, 50}});
-  line->GetNode(0)->Flags() |= commflag::Source;
+  line->GetNode(0)->AddFlags(commflag::Source);
   TMapComm* symbol = level.GetItem(level.Add());
   symbol->SetMarkIndex(0);
   symbol->AddNode(20, 20);
