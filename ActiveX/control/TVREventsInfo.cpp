@@ -3,8 +3,7 @@
 namespace tvrx {
 
 const com::DispatchTable<TVREventsInfo>& TVREventsInfo::table() {
-  static const auto t = com::DispatchTable<TVREventsInfo>("ITVREventsInfo", ITVREventsInfo::kIID)
-                            .source(progIdOf(TVREventsInfo::kCLSID))
+  static const auto t = newTable()
                             .method(1, "_initialize_", &TVREventsInfo::_initialize_, {"ShiftState"})
                             .get(2, "Shift", &TVREventsInfo::get_Shift)
                             .get(3, "Alt", &TVREventsInfo::get_Alt)

@@ -521,8 +521,7 @@ std::unique_ptr<ui::DialogService> TTovVelmoraXImpl::SetDialogService(std::uniqu
 
 const com::DispatchTable<TTovVelmoraXImpl>& TTovVelmoraXImpl::table() {
   using T = TTovVelmoraXImpl;
-  static const auto t = com::DispatchTable<T>("ITovVelmoraX", ITovVelmoraX::kIID)
-                            .source(progIdOf(T::kCLSID))
+  static const auto t = newTable()
                             .method(1, "Paint", &T::Paint)
                             .method(2, "Navigate", &T::Navigate)
                             .get(3, "FileName", &T::get_FileName)

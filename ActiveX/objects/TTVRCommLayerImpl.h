@@ -27,8 +27,7 @@ class TTVRCommLayerImpl final : public ModelWrapper<TTVRCommLayerImpl, ITVRCommL
   using ModelWrapper::ModelWrapper;
   static const com::DispatchTable<TTVRCommLayerImpl>& table() {
     using T = TTVRCommLayerImpl;
-    static const auto t = com::DispatchTable<T>("ITVRCommLayer", ITVRCommLayer::kIID)
-                              .source(progIdOf(T::kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &T::_initialize_, {"CommLayer"})
                               .get(2, "CommObject", &T::get_CommObject, {"Index"})
                               .get(3, "Count", &T::get_Count)

@@ -23,8 +23,7 @@ class TTVRCommLayersImpl final : public ModelWrapper<TTVRCommLayersImpl, ITVRCom
   using ModelWrapper::ModelWrapper;
   static const com::DispatchTable<TTVRCommLayersImpl>& table() {
     using T = TTVRCommLayersImpl;
-    static const auto t = com::DispatchTable<T>("ITVRCommLayers", ITVRCommLayers::kIID)
-                              .source(progIdOf(T::kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &T::_initialize_, {"CommLayers"})
                               .get(2, "Layer", &T::get_Layer, {"Index"})
                               .get(3, "Count", &T::get_Count)

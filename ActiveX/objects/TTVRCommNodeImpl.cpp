@@ -9,8 +9,7 @@ using N = TTVRCommNodeImpl;
 using com::Variant;
 
 const com::DispatchTable<N>& N::table() {
-  static const auto t = com::DispatchTable<N>("ITVRCommNode", ITVRCommNode::kIID)
-                            .source(progIdOf(N::kCLSID))
+  static const auto t = newTable()
                             .method(1, "_initialize_", &N::_initialize_, {"CommNode"})
                             .get(2, "X", &N::get_X)
                             .get(3, "Y", &N::get_Y)

@@ -7,8 +7,7 @@ namespace tvrx {
 using C = TTVRCommObjectImpl;
 
 const com::DispatchTable<C>& C::table() {
-  static const auto t = com::DispatchTable<C>("ITVRCommObject", ITVRCommObject::kIID)
-                            .source(progIdOf(C::kCLSID))
+  static const auto t = newTable()
                             .method(1, "_initialize_", &C::_initialize_, {"CommObject"})
                             .get(2, "NodesCount", &C::get_NodesCount)
                             .get(3, "Node", &C::get_Node, {"Index"})

@@ -21,8 +21,7 @@ class TTVRCommStateImpl final : public ModelWrapper<TTVRCommStateImpl, ITVRCommS
   using ModelWrapper::ModelWrapper;
   static const com::DispatchTable<TTVRCommStateImpl>& table() {
     using T = TTVRCommStateImpl;
-    static const auto t = com::DispatchTable<T>("ITVRCommState", ITVRCommState::kIID)
-                              .source(progIdOf(T::kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &T::_initialize_, {"CommState"})
                               .get(2, "Count", &T::get_Count)
                               .get(3, "CurrentState", &T::get_CurrentState)

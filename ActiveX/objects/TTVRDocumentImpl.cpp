@@ -11,8 +11,7 @@ namespace tvrx {
 using D = TTVRDocumentImpl;
 
 const com::DispatchTable<D>& D::table() {
-  static const auto t = com::DispatchTable<D>("ITVRDocument", ITVRDocument::kIID)
-                            .source(progIdOf(D::kCLSID))
+  static const auto t = newTable()
                             .method(1, "_initialize_", &D::_initialize_, {"MapDocument"})
                             .put(2, "Compas", &D::put_Compas)
                             .put(3, "ContrastObjects", &D::put_ContrastObjects)

@@ -5,8 +5,7 @@ namespace tvrx {
 using F = TTVRFigureImpl;
 
 const com::DispatchTable<F>& F::table() {
-  static const auto t = com::DispatchTable<F>("ITVRFigure", ITVRFigure::kIID)
-                            .source(progIdOf(F::kCLSID))
+  static const auto t = newTable()
                             .method(1, "_initialize_", &F::_initialize_, {"Figure"})
                             .get(2, "Type", &F::get_Type)
                             .get(3, "BorderColor", &F::get_BorderColor)

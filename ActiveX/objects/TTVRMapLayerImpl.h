@@ -25,8 +25,7 @@ class TTVRMapLayerImpl final : public ModelWrapper<TTVRMapLayerImpl, ITVRMapLaye
   using ModelWrapper::ModelWrapper;
   static const com::DispatchTable<TTVRMapLayerImpl>& table() {
     using T = TTVRMapLayerImpl;
-    static const auto t = com::DispatchTable<T>("ITVRMapLayer", ITVRMapLayer::kIID)
-                              .source(progIdOf(T::kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &T::_initialize_, {"MapLayer"})
                               .get(2, "MapObject", &T::get_MapObject, {"Index"})
                               .get(3, "Count", &T::get_Count)

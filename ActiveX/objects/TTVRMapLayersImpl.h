@@ -23,8 +23,7 @@ class TTVRMapLayersImpl final : public ModelWrapper<TTVRMapLayersImpl, ITVRMapLa
   using ModelWrapper::ModelWrapper;
   static const com::DispatchTable<TTVRMapLayersImpl>& table() {
     using T = TTVRMapLayersImpl;
-    static const auto t = com::DispatchTable<T>("ITVRMapLayers", ITVRMapLayers::kIID)
-                              .source(progIdOf(T::kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &T::_initialize_, {"MapPage"})
                               .get(2, "Layer", &T::get_Layer, {"Index"})
                               .get(3, "Count", &T::get_Count)

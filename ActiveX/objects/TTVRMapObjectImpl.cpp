@@ -9,8 +9,7 @@ using M = TTVRMapObjectImpl;
 using com::Variant;
 
 const com::DispatchTable<M>& M::table() {
-  static const auto t = com::DispatchTable<M>("ITVRMapObject", ITVRMapObject::kIID)
-                            .source(progIdOf(M::kCLSID))
+  static const auto t = newTable()
                             .method(1, "_initialize_", &M::_initialize_, {"MapObject"})
                             .get(2, "Type", &M::get_Type)
                             .get(3, "X", &M::get_X)

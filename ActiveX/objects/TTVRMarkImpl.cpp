@@ -8,19 +8,17 @@ namespace tvrx {
 using M = TTVRMarkImpl;
 
 const com::DispatchTable<M>& M::table() {
-  static const auto t =
-      com::DispatchTable<M>("ITVRMark", ITVRMark::kIID)
-          .source(progIdOf(M::kCLSID))
-          .method(1, "_initialize_", &M::_initialize_, {"Mark"})
-          .get(2, "Figures", &M::get_Figures, {"Index"})
-          .get(3, "FiguresCount", &M::get_FiguresCount)
-          .method(4, "AddFigure", &M::AddFigure,
-                  {"Type", "X0", "Y0", "X1", "Y1", "X2", "Y2", "X3", "Y3", "BorderColor", "FillColor", "BorderWidth",
-                   "Index"})
-          .method(5, "DeleteFigure", &M::DeleteFigure, {"Index"})
-          .method(6, "GetSize", &M::GetSize, {"Width", "Height"})
-          .method(7, "Draw", &M::Draw, {"hdc", "X", "Y", "Scale"})
-          .get(8, "Params", &M::get_Params);
+  static const auto t = newTable()
+                            .method(1, "_initialize_", &M::_initialize_, {"Mark"})
+                            .get(2, "Figures", &M::get_Figures, {"Index"})
+                            .get(3, "FiguresCount", &M::get_FiguresCount)
+                            .method(4, "AddFigure", &M::AddFigure,
+                                    {"Type", "X0", "Y0", "X1", "Y1", "X2", "Y2", "X3", "Y3", "BorderColor", "FillColor",
+                                     "BorderWidth", "Index"})
+                            .method(5, "DeleteFigure", &M::DeleteFigure, {"Index"})
+                            .method(6, "GetSize", &M::GetSize, {"Width", "Height"})
+                            .method(7, "Draw", &M::Draw, {"hdc", "X", "Y", "Scale"})
+                            .get(8, "Params", &M::get_Params);
   return t;
 }
 

@@ -22,8 +22,7 @@ class TTVRMarksImpl final : public ModelWrapper<TTVRMarksImpl, ITVRMarks, TMapMa
   using ModelWrapper::ModelWrapper;
   static const com::DispatchTable<TTVRMarksImpl>& table() {
     using T = TTVRMarksImpl;
-    static const auto t = com::DispatchTable<T>("ITVRMarks", ITVRMarks::kIID)
-                              .source(progIdOf(T::kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &T::_initialize_, {"Marks"})
                               .get(2, "Items", &T::get_Items, {"Index"})
                               .get(3, "Count", &T::get_Count)

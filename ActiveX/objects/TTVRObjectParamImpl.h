@@ -24,8 +24,7 @@ class TTVRObjectParamImpl final : public ModelWrapper<TTVRObjectParamImpl, ITVRO
   using ModelWrapper::ModelWrapper;
   static const com::DispatchTable<TTVRObjectParamImpl>& table() {
     using T = TTVRObjectParamImpl;
-    static const auto t = com::DispatchTable<T>("ITVRObjectParam", ITVRObjectParam::kIID)
-                              .source(progIdOf(T::kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &T::_initialize_, {"Params"})
                               .get(2, "Name", &T::get_Name, {"ID"})
                               .get(3, "Value", &T::get_Value, {"ID"})

@@ -9,8 +9,7 @@ using com::Variant;
 
 const com::DispatchTable<P>& P::table() {
   static const auto t =
-      com::DispatchTable<P>("ITVRPage", ITVRPage::kIID)
-          .source(progIdOf(P::kCLSID))
+      newTable()
           .method(1, "_initialize_", &P::_initialize_, {"MapPage"})
           .get(2, "Map", &P::get_Map)
           .get(3, "Communications", &P::get_Communications)

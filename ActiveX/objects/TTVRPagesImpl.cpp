@@ -5,8 +5,7 @@ namespace tvrx {
 using P = TTVRPagesImpl;
 
 const com::DispatchTable<P>& P::table() {
-  static const auto t = com::DispatchTable<P>("ITVRPages", ITVRPages::kIID)
-                            .source(progIdOf(P::kCLSID))
+  static const auto t = newTable()
                             .method(1, "_initialize_", &P::_initialize_, {"MapPages"})
                             .get(2, "Page", &P::get_Page, {"Index"})
                             .get(3, "Count", &P::get_Count)

@@ -5,8 +5,7 @@ namespace tvrx {
 using P = TTVRParamImpl;
 
 const com::DispatchTable<P>& P::table() {
-  static const auto t = com::DispatchTable<P>("ITVRParam", ITVRParam::kIID)
-                            .source(progIdOf(P::kCLSID))
+  static const auto t = newTable()
                             .method(1, "_initialize_", &P::_initialize_, {"Param"})
                             .get(2, "ID", &P::get_ID)
                             .get(3, "Name", &P::get_Name)

@@ -5,8 +5,7 @@ namespace tvrx {
 using P = TTVRParamsImpl;
 
 const com::DispatchTable<P>& P::table() {
-  static const auto t = com::DispatchTable<P>("ITVRParams", ITVRParams::kIID)
-                            .source(progIdOf(P::kCLSID))
+  static const auto t = newTable()
                             .method(1, "_initialize_", &P::_initialize_, {"Params"})
                             .get(2, "Items", &P::get_Items, {"Index"})
                             .get(3, "Count", &P::get_Count)

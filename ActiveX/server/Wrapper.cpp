@@ -1,24 +1,10 @@
 #include "ActiveX/server/Wrapper.h"
 
 namespace tvrx {
-namespace {
 
-class TypeInfo final : public com::ComObject<TypeInfo, com::ITypeInfo> {
- public:
-  TypeInfo(com::IUnknown* outer, const com::InterfaceDesc* desc) : ComObject(outer), desc_(desc) {}
-  const com::InterfaceDesc& describe() const override { return *desc_; }
-
- private:
-  const com::InterfaceDesc* desc_;  // static data of the class's table
-  ModuleLock lock_;
-};
-
-}  // namespace
-
-com::ComPtr<com::ITypeInfo> makeTypeInfo(const com::InterfaceDesc& desc) {
-  com::ComPtr<com::ITypeInfo> p;
-  com::createObject<TypeInfo>(nullptr, com::ITypeInfo::kIID, p.putVoid(), &desc);
-  return p;
+const char* ServerModule::interfaceNameOf(const com::CLSID& clsid) {
+  const ObjectEntry* e = findEntry(clsid);
+  return e ? e->interfaceName : "";
 }
 
 com::HRESULT makeChild(const com::CLSID& clsid, uint32_t handle, com::ComPtr<com::IDispatch>* out) {
@@ -39,12 +25,7 @@ com::HRESULT makeChild(const com::CLSID& clsid, uint32_t handle, com::ComPtr<com
 }
 
 com::HRESULT raiseError(const std::string& message, const com::CLSID& clsid, const com::IID& iid) {
-  try {
-    com::setError(text::Cp1251ToUtf16(message), text::Cp1251ToUtf16(progIdOf(clsid)), iid);
-  } catch (...) {
-    // Out of memory while describing the error: the result still says it.
-  }
-  return com::DISP_E_EXCEPTION;
+  return com::raiseError(message, progIdOf(clsid), iid);
 }
 
 }  // namespace tvrx

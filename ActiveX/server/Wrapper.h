@@ -26,8 +26,7 @@
 //        using ModelWrapper::ModelWrapper;
 //        static const com::DispatchTable<TTVRMapLayersImpl>& table() {
 //          using T = TTVRMapLayersImpl;
-//          static const auto t = com::DispatchTable<T>("ITVRMapLayers", ITVRMapLayers::kIID)
-//                                    .source(progIdOf(T::kCLSID))
+//          static const auto t = newTable()  // interface name and ProgID from the object map
 //                                    .method(1, "_initialize_", &T::_initialize_, {"MapPage"})
 //                                    .get(2, "Layer", &T::get_Layer, {"Index"})
 //                                    .get(3, "Count", &T::get_Count);
@@ -77,22 +76,20 @@
 // - Reference counts are plain (one apartment); each object holds one module
 //   lock for its whole life (the base does it).
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <type_traits>
 
 #include "ActiveX/server/Module.h"
-#include "platform/com/ComObject.h"
-#include "platform/com/Dispatch.h"
-#include "platform/com/DispatchTable.h"
-#include "platform/com/ErrorInfo.h"
+#include "platform/com/AutomationObject.h"
 #include "platform/live/LiveHandle.h"
 #include "platform/text/Cp1251.h"
 
 namespace tvrx {
 
 // Type information of one interface (what GetTypeInfo hands out).
-com::ComPtr<com::ITypeInfo> makeTypeInfo(const com::InterfaceDesc& desc);
+inline com::ComPtr<com::ITypeInfo> makeTypeInfo(const com::InterfaceDesc& desc) {
+  return com::makeTypeInfo<ModuleLock>(desc);
+}
 
 // Creates an instance of clsid through this library's own object map and
 // binds it with _initialize_(handle). handle 0 (no engine object) gives a
@@ -104,37 +101,21 @@ com::HRESULT makeChild(const com::CLSID& clsid, uint32_t handle, com::ComPtr<com
 // DISP_E_EXCEPTION. message is 8-bit text of the code page.
 com::HRESULT raiseError(const std::string& message, const com::CLSID& clsid, const com::IID& iid);
 
+// This library as the module of its classes: each object and each type
+// information object holds a module lock.
+struct ServerModule {
+  using Lock = ModuleLock;
+  using TypeInfoLock = ModuleLock;
+  static const char* progIdOf(const com::CLSID& clsid) { return tvrx::progIdOf(clsid); }
+  static const char* interfaceNameOf(const com::CLSID& clsid);
+};
+
 template <class Derived, class Interface, class Engine = void>
-class Wrapper : public com::ComObject<Derived, Interface> {
-  using Base = com::ComObject<Derived, Interface>;
+class Wrapper : public com::AutomationObject<Derived, Interface, ServerModule> {
+  using Base = com::AutomationObject<Derived, Interface, ServerModule>;
 
  public:
   explicit Wrapper(com::IUnknown* outer = nullptr) : Base(outer) {}
-
-  // IDispatch, answered from the class's table.
-  com::HRESULT GetTypeInfoCount(unsigned* count) override {
-    if (!count) return com::E_POINTER;
-    *count = 1;
-    return com::S_OK;
-  }
-  com::HRESULT GetTypeInfo(unsigned index, com::LCID, com::ITypeInfo** out) override {
-    if (!out) return com::E_POINTER;
-    *out = nullptr;
-    if (index != 0) return com::DISP_E_BADINDEX;
-    *out = makeTypeInfo(Derived::describeInterface()).detach();
-    return com::S_OK;
-  }
-  // The interface as the type library declares it; a class whose members carry
-  // flags beyond its table's (hidden members) hides this.
-  static const com::InterfaceDesc& describeInterface() { return Derived::table().desc(); }
-  com::HRESULT GetIDsOfNames(const com::IID&, const com::Bstr* names, unsigned count, com::LCID,
-                             com::DISPID* ids) override {
-    return Derived::table().idsOfNames(names, count, ids);
-  }
-  com::HRESULT Invoke(com::DISPID id, const com::IID&, com::LCID, uint16_t flags, com::DispParams* params,
-                      com::Variant* result, com::ExcepInfo* excep, unsigned* argErr) override {
-    return Derived::table().invoke(*static_cast<Derived*>(this), id, flags, params, result, excep, argErr);
-  }
 
   // DISPID 1: binds once to a live engine object of this wrapper's kind.
   com::HRESULT _initialize_(int32_t value) {
@@ -155,24 +136,6 @@ class Wrapper : public com::ComObject<Derived, Interface> {
     return static_cast<E*>(live::resolve(handle_, E::kLiveKind));
   }
 
-  // Runs work that may throw. f may return an HRESULT or nothing (S_OK).
-  template <class F>
-  com::HRESULT guard(F&& f) noexcept {
-    try {
-      if constexpr (std::is_same_v<std::invoke_result_t<F>, com::HRESULT>) {
-        return f();
-      } else {
-        f();
-        return com::S_OK;
-      }
-    } catch (const std::exception& e) {
-      return raise(e.what());
-    } catch (...) {
-      return raise(std::string());
-    }
-  }
-  com::HRESULT raise(const std::string& message) { return raiseError(message, Derived::kCLSID, Interface::kIID); }
-
   static com::VariantBool flagOut(uint8_t stored) { return com::VariantBool(static_cast<int16_t>(stored)); }
   static uint8_t flagIn(com::VariantBool v) { return static_cast<uint8_t>(static_cast<uint16_t>(v.value) & 0xFF); }
   static com::Bstr toBstr(const std::string& text8) { return text::Cp1251ToUtf16(text8); }
@@ -180,7 +143,6 @@ class Wrapper : public com::ComObject<Derived, Interface> {
 
  private:
   uint32_t handle_ = 0;
-  ModuleLock lock_;
 };
 
 // Object-map helpers for a wrapper class T.

@@ -85,6 +85,11 @@ const char* progIdOf(const com::CLSID& clsid) {
   return c ? c->progId : "";
 }
 
+const char* interfaceNameOf(const com::CLSID& clsid) {
+  const ViewerClass* c = findViewerClass(clsid);
+  return c ? c->interfaceName : "";
+}
+
 const char* registeredDescription(const ViewerClass& c) { return c.description ? c.description : c.help; }
 
 const com::TypeLibDesc& viewerTypeLibrary() {

@@ -24,8 +24,9 @@ struct ViewerClass {
 
 std::span<const ViewerClass> viewerObjectMap();
 const ViewerClass* findViewerClass(const com::CLSID& clsid);
-// ProgID of a class, "" when it is not in the map.
+// ProgID and interface name of a class, "" when it is not in the map.
 const char* progIdOf(const com::CLSID& clsid);
+const char* interfaceNameOf(const com::CLSID& clsid);
 // The description a class is registered with.
 const char* registeredDescription(const ViewerClass& c);
 

@@ -17,8 +17,7 @@ namespace velmora {
 
 const com::DispatchTable<TTVRABlobsImpl>& TTVRABlobsImpl::table() {
   using T = TTVRABlobsImpl;
-  static const auto t = com::DispatchTable<T>("ITVRABlobs", ITVRABlobs::kIID)
-                            .source(progIdOf(kCLSID))
+  static const auto t = newTable()
                             .method(2, "Clear", &T::Clear)
                             .method(3, "Add", &T::Add, {"Index"})
                             .method(1, "_initialize_", &T::_initialize_, {"Blobs"})
@@ -62,8 +61,7 @@ com::HRESULT TTVRABlobsImpl::get_Items(int32_t Index, com::ComPtr<com::IDispatch
 
 const com::DispatchTable<TTVRABlobImpl>& TTVRABlobImpl::table() {
   using T = TTVRABlobImpl;
-  static const auto t = com::DispatchTable<T>("ITVRABlob", ITVRABlob::kIID)
-                            .source(progIdOf(kCLSID))
+  static const auto t = newTable()
                             .method(2, "Clear", &T::Clear)
                             .method(3, "AddImageFromMap", &T::AddImageFromMap, {"Object", "FonColor", "Addres"})
                             .method(4, "AddFromFile", &T::AddFromFile, {"FileName", "Addres"})

@@ -11,8 +11,7 @@ namespace velmora {
 
 const com::DispatchTable<TTVRAIBDataBaseImpl>& TTVRAIBDataBaseImpl::table() {
   using T = TTVRAIBDataBaseImpl;
-  static const auto t = com::DispatchTable<T>("ITVRAIBDataBase", ITVRAIBDataBase::kIID)
-                            .source(progIdOf(kCLSID))
+  static const auto t = newTable()
                             .method(1, "Connect", &T::Connect, {"DBName", "Params", "Result"})
                             .method(2, "Disconnect", &T::Disconnect)
                             .method(3, "SQL", &T::SQL, {"Query", "Result"})

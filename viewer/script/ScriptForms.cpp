@@ -19,7 +19,8 @@
 namespace viewer {
 
 using namespace com;
-using velmora::progIdOf;
+using velmora::AutoObject;
+using velmora::HostObjects;
 namespace guids = velmora::guids;
 
 namespace {
@@ -81,9 +82,9 @@ ComPtr<IDispatch> MakeOver(std::shared_ptr<typename Made::Impl> impl) {
 // names at run time, no type information, and a result pointer that makes a
 // call a read. A call without one, or a property put, is a write.
 template <class Derived>
-class LateBoundObject : public ViewerObject<Derived, IDispatch> {
+class LateBoundObject : public AutoObject<Derived, IDispatch, HostObjects> {
  public:
-  using ViewerObject<Derived, IDispatch>::ViewerObject;
+  using AutoObject<Derived, IDispatch, HostObjects>::AutoObject;
 
   HRESULT GetIDsOfNames(const IID&, const Bstr* names, unsigned count, LCID, DISPID* ids) override {
     if (!ids || (count > 0 && !names)) return E_POINTER;
@@ -211,14 +212,13 @@ struct ITVRAForm : IDispatch {
   static constexpr IID kIID = guids::IID_ITVRAForm;
 };
 
-class TTVRAFormsImpl final : public ViewerObject<TTVRAFormsImpl, ITVRAForms> {
+class TTVRAFormsImpl final : public AutoObject<TTVRAFormsImpl, ITVRAForms, HostObjects> {
  public:
   static constexpr CLSID kCLSID = guids::CLSID_TVRAForms;
-  using ViewerObject::ViewerObject;
+  using AutoObject::AutoObject;
   static const DispatchTable<TTVRAFormsImpl>& table() {
     using F = TTVRAFormsImpl;
-    static const auto t = DispatchTable<F>("ITVRAForms", guids::IID_ITVRAForms)
-                              .source(progIdOf(kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &F::_initialize_, {"Forms"})
                               .get(2, "Form", &F::get_Form, {"Index"})
                               .get(3, "Count", &F::get_Count)
@@ -259,14 +259,13 @@ class TTVRAFormsImpl final : public ViewerObject<TTVRAFormsImpl, ITVRAForms> {
   Bound<TMapForms> b_;
 };
 
-class TTVRAFormImpl final : public ViewerObject<TTVRAFormImpl, ITVRAForm> {
+class TTVRAFormImpl final : public AutoObject<TTVRAFormImpl, ITVRAForm, HostObjects> {
  public:
   static constexpr CLSID kCLSID = guids::CLSID_TVRAForm;
-  using ViewerObject::ViewerObject;
+  using AutoObject::AutoObject;
   static const DispatchTable<TTVRAFormImpl>& table() {
     using F = TTVRAFormImpl;
-    static const auto t = DispatchTable<F>("ITVRAForm", guids::IID_ITVRAForm)
-                              .source(progIdOf(kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &F::_initialize_, {"Form"})
                               .get(2, "Name", &F::get_Name)
                               .put(2, "Name", &F::put_Name)

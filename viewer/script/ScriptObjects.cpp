@@ -30,7 +30,8 @@
 namespace viewer {
 
 using namespace com;
-using velmora::progIdOf;
+using velmora::AutoObject;
+using velmora::HostObjects;
 namespace guids = velmora::guids;
 
 namespace {
@@ -62,10 +63,10 @@ struct ITVRApplication : IDispatch {
   static constexpr IID kIID = guids::IID_ITVRApplication;
 };
 
-class TTVRApplicationImpl final : public ViewerObject<TTVRApplicationImpl, ITVRApplication> {
+class TTVRApplicationImpl final : public AutoObject<TTVRApplicationImpl, ITVRApplication, HostObjects> {
  public:
   static constexpr CLSID kCLSID = guids::CLSID_TVRApplication;
-  explicit TTVRApplicationImpl(IUnknown* outer) : ViewerObject(outer), points_(identity()) {
+  explicit TTVRApplicationImpl(IUnknown* outer) : AutoObject(outer), points_(identity()) {
     points_.add(guids::DIID_ITVRApplicationEvents, 5);
   }
   void* queryExtra(const IID& iid) {
@@ -73,8 +74,7 @@ class TTVRApplicationImpl final : public ViewerObject<TTVRApplicationImpl, ITVRA
   }
   static const DispatchTable<TTVRApplicationImpl>& table() {
     using A = TTVRApplicationImpl;
-    static const auto t = DispatchTable<A>("ITVRApplication", guids::IID_ITVRApplication)
-                              .source(progIdOf(kCLSID))
+    static const auto t = newTable()
                               .get(1, "Version", &A::get_Version)
                               .get(2, "Timers", &A::get_Timers)
                               .method(3, "Paint", &A::Paint)
@@ -218,14 +218,13 @@ struct ITVRATimers : IDispatch {
   static constexpr IID kIID = guids::IID_ITVRATimers;
 };
 
-class TTVRATimersImpl final : public ViewerObject<TTVRATimersImpl, ITVRATimers> {
+class TTVRATimersImpl final : public AutoObject<TTVRATimersImpl, ITVRATimers, HostObjects> {
  public:
   static constexpr CLSID kCLSID = guids::CLSID_TVRATimers;
-  using ViewerObject::ViewerObject;
+  using AutoObject::AutoObject;
   static const DispatchTable<TTVRATimersImpl>& table() {
     using T = TTVRATimersImpl;
-    static const auto t = DispatchTable<T>("ITVRATimers", guids::IID_ITVRATimers)
-                              .source(progIdOf(kCLSID))
+    static const auto t = newTable()
                               .method(1, "Add", &T::Add, {"Function", "Interval"})
                               .method(2, "Delete", &T::Delete, {"ID"});
     return t;
@@ -249,13 +248,12 @@ struct ITVRDebug : IDispatch {
   static constexpr IID kIID = guids::IID_ITVRDebug;
 };
 
-class TTVRDebugImpl final : public ViewerObject<TTVRDebugImpl, ITVRDebug> {
+class TTVRDebugImpl final : public AutoObject<TTVRDebugImpl, ITVRDebug, HostObjects> {
  public:
   static constexpr CLSID kCLSID = guids::CLSID_TVRDebug;
-  using ViewerObject::ViewerObject;
+  using AutoObject::AutoObject;
   static const DispatchTable<TTVRDebugImpl>& table() {
-    static const auto t = DispatchTable<TTVRDebugImpl>("ITVRDebug", guids::IID_ITVRDebug)
-                              .source(progIdOf(kCLSID))
+    static const auto t = newTable()
                               .method(1, "TraceLine", &TTVRDebugImpl::TraceLine, {"FuncName", "Line"});
     return t;
   }
@@ -306,10 +304,10 @@ void RunAfterModalLoops(ComPtr<IUnknown> keep, std::function<void()> work) {
   });
 }
 
-class TTVRADebugImpl final : public ViewerObject<TTVRADebugImpl, ITVRADebug> {
+class TTVRADebugImpl final : public AutoObject<TTVRADebugImpl, ITVRADebug, HostObjects> {
  public:
   static constexpr CLSID kCLSID = guids::CLSID_TVRADebug;
-  explicit TTVRADebugImpl(IUnknown* outer) : ViewerObject(outer), points_(identity()) {
+  explicit TTVRADebugImpl(IUnknown* outer) : AutoObject(outer), points_(identity()) {
     events_ = &points_.add(guids::DIID_ITVRADebugEvents, 5);
     std::lock_guard<std::recursive_mutex> g(debugList().lock);
     debugList().items.push_back(this);
@@ -327,8 +325,7 @@ class TTVRADebugImpl final : public ViewerObject<TTVRADebugImpl, ITVRADebug> {
   }
   static const DispatchTable<TTVRADebugImpl>& table() {
     using D = TTVRADebugImpl;
-    static const auto t = DispatchTable<D>("ITVRADebug", guids::IID_ITVRADebug)
-                              .source(progIdOf(kCLSID))
+    static const auto t = newTable()
                               .method(1, "StartProgramm", &D::StartProgramm, {"FileName"})
                               .method(2, "StopProgramm", &D::StopProgramm);
     return t;
@@ -428,14 +425,13 @@ struct ITVRAMenuItem : IDispatch {
   static constexpr IID kIID = guids::IID_ITVRAMenuItem;
 };
 
-class TTVRAMenusImpl final : public ViewerObject<TTVRAMenusImpl, ITVRAMenus> {
+class TTVRAMenusImpl final : public AutoObject<TTVRAMenusImpl, ITVRAMenus, HostObjects> {
  public:
   static constexpr CLSID kCLSID = guids::CLSID_TVRAMenus;
-  using ViewerObject::ViewerObject;
+  using AutoObject::AutoObject;
   static const DispatchTable<TTVRAMenusImpl>& table() {
     using M = TTVRAMenusImpl;
-    static const auto t = DispatchTable<M>("ITVRAMenus", guids::IID_ITVRAMenus)
-                              .source(progIdOf(kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &M::_initialize_, {"Menus"})
                               .get(2, "Menu", &M::get_Menu, {"Index"})
                               .get(3, "Count", &M::get_Count)
@@ -520,15 +516,14 @@ struct ItemList {
   }
 };
 
-class TTVRAMenuImpl final : public ViewerObject<TTVRAMenuImpl, ITVRAMenu> {
+class TTVRAMenuImpl final : public AutoObject<TTVRAMenuImpl, ITVRAMenu, HostObjects> {
  public:
   static constexpr CLSID kCLSID = guids::CLSID_TVRAMenu;
-  using ViewerObject::ViewerObject;
+  using AutoObject::AutoObject;
   using L = ItemList<TMapMenu>;
   static const DispatchTable<TTVRAMenuImpl>& table() {
     using M = TTVRAMenuImpl;
-    static const auto t = DispatchTable<M>("ITVRAMenu", guids::IID_ITVRAMenu)
-                              .source(progIdOf(kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &M::_initialize_, {"Menu"})
                               .get(2, "Name", &M::get_Name)
                               .put(2, "Name", &M::put_Name)
@@ -562,15 +557,14 @@ class TTVRAMenuImpl final : public ViewerObject<TTVRAMenuImpl, ITVRAMenu> {
   Bound<TMapMenu> b_;
 };
 
-class TTVRAMenuItemImpl final : public ViewerObject<TTVRAMenuItemImpl, ITVRAMenuItem> {
+class TTVRAMenuItemImpl final : public AutoObject<TTVRAMenuItemImpl, ITVRAMenuItem, HostObjects> {
  public:
   static constexpr CLSID kCLSID = guids::CLSID_TVRAMenuItem;
-  using ViewerObject::ViewerObject;
+  using AutoObject::AutoObject;
   using L = ItemList<TMapMenuItem>;
   static const DispatchTable<TTVRAMenuItemImpl>& table() {
     using M = TTVRAMenuItemImpl;
-    static const auto t = DispatchTable<M>("ITVRAMenuItem", guids::IID_ITVRAMenuItem)
-                              .source(progIdOf(kCLSID))
+    static const auto t = newTable()
                               .method(1, "_initialize_", &M::_initialize_, {"MenuItem"})
                               .get(2, "Items", &M::get_Items, {"Index"})
                               .get(3, "Count", &M::get_Count)

@@ -9,7 +9,6 @@
 
 #include "platform/com/ComObject.h"
 #include "platform/com/DispatchTable.h"
-#include "platform/com/ErrorInfo.h"
 #include "platform/live/LiveHandle.h"
 #include "viewer/auto/AutoObject.h"
 #include "viewer/auto/VelmoraGuids.h"
@@ -35,51 +34,6 @@ com::HRESULT CreateDebugObject(com::IUnknown* outer, const com::IID& iid, void**
 com::HRESULT CreateMenusObject(com::IUnknown* outer, const com::IID& iid, void** out);
 com::HRESULT CreateMenuObject(com::IUnknown* outer, const com::IID& iid, void** out);
 com::HRESULT CreateMenuItemObject(com::IUnknown* outer, const com::IID& iid, void** out);
-
-// The base of these objects: IDispatch answered from the class's table, and
-// work that throws turned into error information of the class.
-template <class Derived, class Interface>
-class ViewerObject : public com::ComObject<Derived, Interface> {
- public:
-  explicit ViewerObject(com::IUnknown* outer = nullptr) : com::ComObject<Derived, Interface>(outer) {}
-  com::HRESULT GetTypeInfoCount(unsigned* count) override {
-    if (!count) return com::E_POINTER;
-    *count = 0;
-    return com::S_OK;
-  }
-  com::HRESULT GetTypeInfo(unsigned, com::LCID, com::ITypeInfo** out) override {
-    if (out) *out = nullptr;
-    return com::E_NOTIMPL;
-  }
-  // Objects whose names are found at run time have no table and answer
-  // these two themselves.
-  com::HRESULT GetIDsOfNames(const com::IID&, const com::Bstr* names, unsigned count, com::LCID,
-                             com::DISPID* ids) override {
-    if constexpr (requires { Derived::table(); }) return Derived::table().idsOfNames(names, count, ids);
-    else return com::E_NOTIMPL;
-  }
-  com::HRESULT Invoke(com::DISPID id, const com::IID&, com::LCID, uint16_t flags, com::DispParams* params,
-                      com::Variant* result, com::ExcepInfo* excep, unsigned* argErr) override {
-    if constexpr (requires { Derived::table(); })
-      return Derived::table().invoke(*static_cast<Derived*>(this), id, flags, params, result, excep, argErr);
-    else return com::E_NOTIMPL;
-  }
-
- protected:
-  template <class F>
-  com::HRESULT guard(F&& f) noexcept {
-    try {
-      f();
-      return com::S_OK;
-    } catch (const std::exception& e) {
-      com::setError(text::Cp1251ToUtf16(e.what()), text::Cp1251ToUtf16(velmora::progIdOfClass<Derived>()), Interface::kIID);
-      return com::DISP_E_EXCEPTION;
-    } catch (...) {
-      com::setError(com::Bstr(), text::Cp1251ToUtf16(velmora::progIdOfClass<Derived>()), Interface::kIID);
-      return com::DISP_E_EXCEPTION;
-    }
-  }
-};
 
 // The engine object an object of the viewer is bound to: a live handle set
 // once by `_initialize_` (later calls and handles of gone objects are
