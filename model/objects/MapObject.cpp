@@ -20,24 +20,60 @@ constexpr int64_t kMaxBitmapWords = int64_t(1) << 28;
 TMapObject::TMapObject(TMapPage* page, TParams* schema) : TMapObject(page, schema, objkind::Bitmap, nullptr) {}
 
 TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document)
-    : kind_(kind), schema_(schema), values_(schema), page_(page) {
+    : kind_(uint8_t(kind)), schema_(schema), page_(page), values_(schema) {
   if (document) library_ = &document->ObjectLibrary();
-  if (kind_ == objkind::Marks) ownMarks_ = std::make_unique<TMapMarks>();
-  ResetBitmapInfo();
+  switch (kind_) {
+    case objkind::Bitmap:
+      new (&bitmap_) BitmapShape();
+      break;
+    case objkind::Polyline:
+      new (&points_) TPointArray();
+      break;
+    case objkind::Marks:
+      new (&ownMarks_) std::unique_ptr<TMapMarks>(std::make_unique<TMapMarks>());
+      break;
+    default:
+      break;
+  }
   SetColor(0xFFFFFFFF);
 }
 
-TMapObject::~TMapObject() = default;
+TMapObject::~TMapObject() {
+  switch (kind_) {
+    case objkind::Polyline:
+      points_.~TPointArray();
+      break;
+    case objkind::Marks:
+      ownMarks_.~unique_ptr();
+      break;
+    default:
+      break;
+  }
+}
 
-void TMapObject::ResetBitmapInfo() {
-  header_ = gdi::BITMAPINFOHEADER{};
-  header_.biWidth = Width;
-  header_.biHeight = rows_;
-  colorInfo_.bmiHeader = header_;
-  maskInfo_.bmiHeader = header_;
-  colorInfo_.bmiColors[0] = gdi::RGBQUAD{0, 0, 0, 0};
-  maskInfo_.bmiColors[0] = gdi::RGBQUAD{0, 0, 0, 0};
-  maskInfo_.bmiColors[1] = gdi::RGBQUAD{255, 255, 255, 0};
+gdi::BITMAPINFOHEADER TMapObject::Header() const {
+  gdi::BITMAPINFOHEADER h;
+  if (kind_ == objkind::Bitmap) {
+    h.biWidth = bitmap_.headerWidth;
+    h.biHeight = bitmap_.headerHeight;
+  }
+  return h;
+}
+
+gdi::BITMAPINFO TMapObject::ColorInfo() const {
+  gdi::BITMAPINFO info;
+  info.bmiHeader = Header();
+  info.bmiColors[0] = gdi::RGBQUAD{0, 0, 0, 0};
+  info.bmiColors[1] = color_;
+  return info;
+}
+
+gdi::BITMAPINFO TMapObject::MaskInfo() const {
+  gdi::BITMAPINFO info;
+  info.bmiHeader = Header();
+  info.bmiColors[0] = gdi::RGBQUAD{0, 0, 0, 0};
+  info.bmiColors[1] = gdi::RGBQUAD{255, 255, 255, 0};
+  return info;
 }
 
 // ---- bitmap ----
@@ -57,26 +93,26 @@ int TMapObject::SetBitmapSize(int32_t width, int32_t height) {
     }
   }
   if (refused) {
-    Width = Height = wordsPerRow_ = rows_ = 0;
+    Width = Height = bitmap_.wordsPerRow = bitmap_.rows = 0;
     bits_.clear();
     return 1;
   }
-  rows_ = height;
-  wordsPerRow_ = static_cast<int32_t>(wpr);
+  bitmap_.rows = height;
+  bitmap_.wordsPerRow = static_cast<int32_t>(wpr);
   Width = width;
   Height = height;
-  header_.biWidth = width;
-  header_.biHeight = height;
-  colorInfo_.bmiHeader = header_;
-  maskInfo_.bmiHeader = header_;
+  bitmap_.headerWidth = width;
+  bitmap_.headerHeight = height;
   return 0;
 }
 
 bool TMapObject::GetPixel(int32_t col, int32_t row) const {
   // Padding bits past the width are never pixels.
-  if (kind_ != objkind::Bitmap || col < 0 || row < 0 || col >= Width || row >= Height || row >= rows_) return false;
-  if (int64_t(col) >= int64_t(wordsPerRow_) * 32) return false;
-  size_t word = size_t(rows_ - 1 - row) * size_t(wordsPerRow_) + size_t(col / 32);
+  if (kind_ != objkind::Bitmap) return false;
+  const int32_t rows = bitmap_.rows, wpr = bitmap_.wordsPerRow;
+  if (col < 0 || row < 0 || col >= Width || row >= Height || row >= rows) return false;
+  if (int64_t(col) >= int64_t(wpr) * 32) return false;
+  size_t word = size_t(rows - 1 - row) * size_t(wpr) + size_t(col / 32);
   if (word >= bits_.size()) return false;
   // Leftmost pixel in the most significant bit of the row's first byte.
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&bits_[word]);
@@ -84,8 +120,10 @@ bool TMapObject::GetPixel(int32_t col, int32_t row) const {
 }
 
 void TMapObject::SetPixel(int32_t col, int32_t row, bool on) {
-  if (kind_ != objkind::Bitmap || col < 0 || row < 0 || col >= Width || row >= rows_) return;
-  size_t word = size_t(rows_ - 1 - row) * size_t(wordsPerRow_) + size_t(col / 32);
+  if (kind_ != objkind::Bitmap) return;
+  const int32_t rows = bitmap_.rows, wpr = bitmap_.wordsPerRow;
+  if (col < 0 || row < 0 || col >= Width || row >= rows) return;
+  size_t word = size_t(rows - 1 - row) * size_t(wpr) + size_t(col / 32);
   if (word >= bits_.size()) return;
   uint8_t* bytes = reinterpret_cast<uint8_t*>(&bits_[word]);
   uint8_t mask = uint8_t(0x80 >> (col % 8));
@@ -98,7 +136,7 @@ void TMapObject::SetPixel(int32_t col, int32_t row, bool on) {
 gdi::Bitmap TMapObject::CreateFillBitmap(gdi::DC& dc, uint32_t colorA, uint32_t color) const {
   if (kind_ != objkind::Bitmap || bits_.empty()) return gdi::Bitmap();
   gdi::BITMAPINFO info;
-  info.bmiHeader = header_;
+  info.bmiHeader = Header();
   info.bmiColors[0] = gdi::RGBQUAD{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 0};
   info.bmiColors[1] = gdi::RGBQUAD{uint8_t(colorA >> 16), uint8_t(colorA >> 8), uint8_t(colorA), 0};
   return gdi::CreateDIBitmap(dc, info, bits_.data(), bits_.size() * 4);
@@ -125,9 +163,9 @@ void TMapObject::SelectMarkFromWord(const TMapMarks* marks, uint32_t word, bool 
 void TMapObject::SetColor(uint32_t word) {
   // The palette holds the complement, ready for the transparent bitmap drawing.
   uint32_t inv = ~word;
-  colorInfo_.bmiColors[1] = gdi::RGBQUAD{uint8_t(inv >> 16), uint8_t(inv >> 8), uint8_t(inv), 0xFF};
+  color_ = gdi::RGBQUAD{uint8_t(inv >> 16), uint8_t(inv >> 8), uint8_t(inv), 0xFF};
   if (kind_ == objkind::Reference) {
-    colorInfo_.bmiColors[1].rgbReserved = uint8_t(inv >> 24);
+    color_.rgbReserved = uint8_t(inv >> 24);
     TMapObjects* lib = library_;
     TMapObject* target = lib ? lib->GetItem(MarkIndex) : nullptr;
     if (target && target->Kind() == objkind::Marks) SelectMarkFromWord(target->OwnMarks(), word, true);
@@ -137,7 +175,7 @@ void TMapObject::SetColor(uint32_t word) {
 }
 
 uint32_t TMapObject::GetColor() const {
-  const gdi::RGBQUAD& q = colorInfo_.bmiColors[1];
+  const gdi::RGBQUAD& q = color_;
   uint32_t rgb = (uint32_t(uint8_t(~q.rgbRed))) | (uint32_t(uint8_t(~q.rgbGreen)) << 8) |
                  (uint32_t(uint8_t(~q.rgbBlue)) << 16);
   switch (kind_) {
@@ -198,7 +236,7 @@ int TMapObject::AddPoint(int32_t x, int32_t y) {
 
 int TMapObject::InsertPoint(int index, int32_t x, int32_t y) {
   if (kind_ != objkind::Polyline || index < 0 || index > GetPointCount()) return -1;
-  points_.insert(points_.begin() + index, TMapPoint{x, y});
+  points_.insert(size_t(index), TMapPoint{x, y});
   UpdateBounds();
   return index;
 }

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "model/attributes/Params.h"
 #include "model/draw/SpatialIndex.h"
+#include "model/objects/PointArray.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
@@ -35,11 +37,6 @@ constexpr int Reference = 2;  // a reference to a library object
 constexpr int Marks = 3;      // a set of marks of its own
 constexpr bool Valid(int kind) { return kind >= Bitmap && kind <= Marks; }
 }  // namespace objkind
-
-struct TMapPoint {
-  int32_t x;
-  int32_t y;
-};
 
 // One side of a map object's box. It reads and writes as an int32_t; a write
 // that changes it tells the object, so the layer's index follows every move
@@ -107,8 +104,8 @@ class TMapObject : public TMapObjectBox {
   // Column and row from the top; false outside Width x Height and for other kinds.
   bool GetPixel(int32_t col, int32_t row) const;
   void SetPixel(int32_t col, int32_t row, bool on);
-  int32_t WordsPerRow() const { return wordsPerRow_; }
-  int32_t Rows() const { return rows_; }
+  int32_t WordsPerRow() const { return kind_ == objkind::Bitmap ? bitmap_.wordsPerRow : 0; }
+  int32_t Rows() const { return kind_ == objkind::Bitmap ? bitmap_.rows : 0; }
   // The bottom-up 1-bit rows, words per row x rows words.
   const std::vector<uint32_t>& Bits() const { return bits_; }
   std::vector<uint32_t>& Bits() { return bits_; }
@@ -135,8 +132,10 @@ class TMapObject : public TMapObjectBox {
   int InsertPoint(int index, int32_t x, int32_t y);
   void SetPoint(int index, int32_t x, int32_t y);
   void GetPoint(int index, int32_t& x, int32_t& y) const;
-  int GetPointCount() const { return static_cast<int>(points_.size()); }
-  const std::vector<TMapPoint>& Points() const { return points_; }
+  int GetPointCount() const { return kind_ == objkind::Polyline ? static_cast<int>(points_.size()) : 0; }
+  std::span<const TMapPoint> Points() const {
+    return kind_ == objkind::Polyline ? points_.view() : std::span<const TMapPoint>();
+  }
   void UpdateBounds();
 
   // Kind 1 pen width in map units; 0 is a closed, filled polygon.
@@ -154,16 +153,17 @@ class TMapObject : public TMapObjectBox {
   int64_t ReadChunk(io::File& file, int64_t offset);
 
   TMapObjects* Library() const { return library_; }
-  TMapMarks* OwnMarks() const { return ownMarks_.get(); }
+  TMapMarks* OwnMarks() const { return kind_ == objkind::Marks ? ownMarks_.get() : nullptr; }
   // The mark kind 3 shows, or kind 2 shows of its kind-3 library object; null when none.
   TMapMark* ShownMark() const;
   TMapPage* Page() const { return page_; }
   TParams* Schema() const { return schema_; }
   TObjectParam& Values() { return values_; }
   const TObjectParam& Values() const { return values_; }
-  const gdi::BITMAPINFO& ColorInfo() const { return colorInfo_; }
-  const gdi::BITMAPINFO& MaskInfo() const { return maskInfo_; }
-  uint32_t Handle() const { return live_.handle(); }
+  // The headers the bits are drawn with: the palette of the colour and of the mask.
+  gdi::BITMAPINFO ColorInfo() const;
+  gdi::BITMAPINFO MaskInfo() const;
+  uint32_t Handle() const { return live_.get(kLiveKind, const_cast<TMapObject*>(this)); }
 
   // Plain fields, written directly by the editors and the object model.
   // The box (X, Y, Width, Height) is the base's.
@@ -189,27 +189,36 @@ class TMapObject : public TMapObjectBox {
 
   bool MarkHit(const TMapMark* mark, int64_t x, int64_t y) const;
   void SelectMarkFromWord(const TMapMarks* marks, uint32_t word, bool clearWhenOutside);
-  void ResetBitmapInfo();
+  gdi::BITMAPINFOHEADER Header() const;
 
-  int kind_;
-  int32_t wordsPerRow_ = 0;
-  int32_t rows_ = 0;
-  std::vector<uint32_t> bits_;
-  std::vector<TMapPoint> points_;
-  TMapObjects* library_ = nullptr;
-  std::unique_ptr<TMapMarks> ownMarks_;
+  // What only a bitmap has: the array's shape and the size its header was made for.
+  struct BitmapShape {
+    int32_t wordsPerRow = 0;
+    int32_t rows = 0;
+    int32_t headerWidth = 0;
+    int32_t headerHeight = 0;
+  };
+
+  uint8_t kind_;
   uint32_t lineWidthWord_ = 0;
-  gdi::BITMAPINFOHEADER header_;
-  gdi::BITMAPINFO colorInfo_;
-  gdi::BITMAPINFO maskInfo_;
+  // Entry 1 of the colour palette: the colour word's complement, ready for the
+  // transparent bitmap drawing; kind 2 keeps the word's top byte in rgbReserved.
+  gdi::RGBQUAD color_;
   gdi::RGBQUAD captionColor_;
+  uint32_t indexSlot_ = TSpatialIndex::kNoSlot;  // the object's slot in its layer's index
+  live::HandleSlot live_;
+  std::vector<uint32_t> bits_;  // kind 0 only; empty for the others
+  TMapObjects* library_ = nullptr;
   TParams* schema_;
-  TObjectParam values_;
   TMapPage* page_;
-  // The layer listing the object and the object's slot in its index.
-  TMapObjects* layer_ = nullptr;
-  uint32_t indexSlot_ = TSpatialIndex::kNoSlot;
-  live::LiveHandle live_{kLiveKind, this};
+  TMapObjects* layer_ = nullptr;  // the layer listing the object
+  // The part of the object's own kind only.
+  union {
+    BitmapShape bitmap_;                // kind 0
+    TPointArray points_;                // kind 1
+    std::unique_ptr<TMapMarks> ownMarks_;  // kind 3
+  };
+  TObjectParam values_;
 };
 
 static_assert(std::is_standard_layout_v<TMapObjectBox> && offsetof(TMapObjectBox, Y) == 4 &&

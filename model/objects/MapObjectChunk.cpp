@@ -34,8 +34,8 @@ int64_t TMapObject::WriteChunk(io::File& file, int64_t offset) const {
         w.I32(Y);
         w.I32(Width);
         w.I32(Height);
-        w.I32(wordsPerRow_);
-        w.I32(rows_);
+        w.I32(bitmap_.wordsPerRow);
+        w.I32(bitmap_.rows);
         w.U32(GetColor());
         captionFields();
         if (!bits_.empty()) w.Bytes(bits_.data(), bits_.size() * 4);

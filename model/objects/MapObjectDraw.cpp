@@ -55,8 +55,8 @@ class MapObjectPainter {
       // leave the destination as it was.
       gdi::DC mem = dc.CreateCompatibleDC();
       const size_t bytes = o.bits_.size() * 4;
-      gdi::Bitmap mask = gdi::CreateDIBitmap(dc, o.maskInfo_, o.bits_.data(), bytes);
-      gdi::Bitmap color = gdi::CreateDIBitmap(dc, o.colorInfo_, o.bits_.data(), bytes);
+      gdi::Bitmap mask = gdi::CreateDIBitmap(dc, o.MaskInfo(), o.bits_.data(), bytes);
+      gdi::Bitmap color = gdi::CreateDIBitmap(dc, o.ColorInfo(), o.bits_.data(), bytes);
       const int32_t dx = T(rx), dy = T(ry), dw = T(o.Width), dh = T(o.Height);
       mem.SelectObject(mask);
       dc.StretchBlt(dx, dy, dw, dh, &mem, 0, 0, o.Width, o.Height, gdi::SRCPAINT);
@@ -133,7 +133,7 @@ class MapObjectPainter {
     if (!L) return;
     // The library object shows this object's colour word and size rule for the
     // call; everything it had is put back directly, so drawing never changes it.
-    const gdi::RGBQUAD savedColor = L->colorInfo_.bmiColors[1];
+    const gdi::RGBQUAD savedColor = L->color_;
     const int32_t savedMark = L->CurrentMark;
     const int32_t savedW = L->Width, savedH = L->Height;
     const uint8_t savedFixed = L->FixedSize;
@@ -150,7 +150,7 @@ class MapObjectPainter {
       L->Draw(dc, TMapView(Saturate32(int64_t(v.OffsetX()) - o.X), Saturate32(int64_t(v.OffsetY()) - o.Y), v.Width(),
                            v.Height(), v.Scale()));
     }
-    L->colorInfo_.bmiColors[1] = savedColor;
+    L->color_ = savedColor;
     L->CurrentMark = savedMark;
     L->Width = savedW;
     L->Height = savedH;
@@ -159,7 +159,7 @@ class MapObjectPainter {
   }
 
   void OwnMark() {
-    const TMapMark* mark = o.ownMarks_ ? o.ownMarks_->GetItem(o.CurrentMark) : nullptr;
+    const TMapMark* mark = o.OwnMarks() ? o.OwnMarks()->GetItem(o.CurrentMark) : nullptr;
     if (!mark) return;
     if (o.FixedSize)
       mark->Draw(dc, cx, cy, 100.0f);

@@ -9,7 +9,7 @@
 namespace {
 
 // The union of the bands around each segment of a line; half width h.
-bool HitsLineBands(const std::vector<TMapPoint>& pts, int h, int64_t x, int64_t y) {
+bool HitsLineBands(std::span<const TMapPoint> pts, int h, int64_t x, int64_t y) {
   for (size_t i = 0; i + 1 < pts.size(); ++i)
     if (InSegmentBand(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, float(h), x, y)) return true;
   return false;
@@ -39,7 +39,7 @@ bool TMapObject::HitTest(int32_t x, int32_t y) const {
         return gdi::Region::Polygon(poly.data(), int(poly.size()), gdi::ALTERNATE).Contains(x, y);
       }
       int h = LineWidth() >= 7 ? LineWidth() / 2 : 3;
-      return HitsLineBands(points_, h, x, y);
+      return HitsLineBands(points_.view(), h, x, y);
     }
     case objkind::Reference: {
       const TMapObject* target = library_ ? library_->GetItem(MarkIndex) : nullptr;

@@ -51,11 +51,9 @@ std::atomic<size_t> gObjects{0};
 
 }  // namespace
 
-LiveHandle::LiveHandle(Kind kind, void* object) : kind_(kind), object_(object) {
-  gObjects.fetch_add(1, std::memory_order_relaxed);
-}
+HandleSlot::HandleSlot() { gObjects.fetch_add(1, std::memory_order_relaxed); }
 
-uint32_t LiveHandle::Make() const {
+uint32_t HandleSlot::Make(Kind kind, void* object) const {
   Table& t = table();
   std::lock_guard<std::mutex> g(t.lock);
   // Another thread may have asked first.
@@ -72,13 +70,13 @@ uint32_t LiveHandle::Make() const {
   if (p >= t.pages.size()) t.pages.resize(p + 1);
   if (!t.pages[p]) t.pages[p] = std::make_unique<Page>();
   Page& page = *t.pages[p];
-  page.entries[h & (kPageSize - 1)] = Entry{object_, kind_};
+  page.entries[h & (kPageSize - 1)] = Entry{object, kind};
   ++page.live;
   handle_.store(h, std::memory_order_release);
   return h;
 }
 
-LiveHandle::~LiveHandle() {
+HandleSlot::~HandleSlot() {
   gObjects.fetch_sub(1, std::memory_order_relaxed);
   const uint32_t h = handle_.load(std::memory_order_acquire);
   if (h == kUnmade || h == 0) return;

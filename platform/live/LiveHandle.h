@@ -43,28 +43,43 @@ constexpr Kind Form = 23;
 constexpr Kind DeviceContext = 64;
 }  // namespace kinds
 
-// Member of every engine object that can be handed out: the object's number
-// while it lives. The number is made the first time it is asked for, so the
-// many objects nobody hands out (a loaded document's) cost no entry in the
-// table. It is not copied, so a number always names the object it was made for.
-class LiveHandle {
+// The number of one object while it lives, made the first time it is asked
+// for, so the many objects nobody hands out (a loaded document's) cost no entry
+// in the table. The owner names its kind and itself when it asks, so the slot
+// is only the number: objects made by the hundred thousand keep it. It is not
+// copied, so a number always names the object it was made for.
+class HandleSlot {
  public:
-  LiveHandle(Kind kind, void* object);
-  LiveHandle(const LiveHandle&) = delete;
-  LiveHandle& operator=(const LiveHandle&) = delete;
-  ~LiveHandle();
+  HandleSlot();
+  HandleSlot(const HandleSlot&) = delete;
+  HandleSlot& operator=(const HandleSlot&) = delete;
+  ~HandleSlot();
 
-  uint32_t handle() const {
+  uint32_t get(Kind kind, void* object) const {
     const uint32_t h = handle_.load(std::memory_order_acquire);
-    return h != kUnmade ? h : Make();
+    return h != kUnmade ? h : Make(kind, object);
   }
-  Kind kind() const { return kind_; }
 
  private:
   static constexpr uint32_t kUnmade = 0xFFFFFFFFu;  // never a handle
-  uint32_t Make() const;
+  uint32_t Make(Kind kind, void* object) const;
 
   mutable std::atomic<uint32_t> handle_{kUnmade};
+};
+
+// Member of every engine object that can be handed out: a slot that knows its
+// object and kind.
+class LiveHandle {
+ public:
+  LiveHandle(Kind kind, void* object) : kind_(kind), object_(object) {}
+  LiveHandle(const LiveHandle&) = delete;
+  LiveHandle& operator=(const LiveHandle&) = delete;
+
+  uint32_t handle() const { return slot_.get(kind_, object_); }
+  Kind kind() const { return kind_; }
+
+ private:
+  HandleSlot slot_;
   Kind kind_;
   void* object_;
 };
