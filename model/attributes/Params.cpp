@@ -123,6 +123,26 @@ int64_t TParams::ReadChunk(io::File& file, int64_t offset) {
 
 // ---- TObjectParam ----
 
+void TObjectParam::Block::SetText(std::string_view s) {
+  if (s.size() >= UINT32_MAX) throw std::length_error("value text too long");
+  const uint32_t n = uint32_t(s.size());
+  // The old heap text goes only after the new text is in place; a short text
+  // overwrites the pointer to it.
+  char* const old = OnHeap() ? heap : nullptr;
+  if (n > kSmall) {
+    char* to = static_cast<char*>(std::malloc(size_t(n) + 1));
+    if (!to) throw std::bad_alloc();
+    std::memcpy(to, s.data(), n);
+    to[n] = 0;
+    heap = to;
+  } else {
+    std::memmove(small, s.data(), n);
+    small[n] = 0;
+  }
+  len = n;
+  std::free(old);
+}
+
 TObjectParam::Block* TObjectParam::Find(int32_t id) {
   for (auto& b : blocks_)
     if (b.id == id) return &b;
@@ -154,7 +174,7 @@ void TObjectParam::Set(Block& b, const std::string& s) {
       break;
     }
     case ptype::String:
-      b.text = UpToZero(s);
+      b.SetText(std::string_view(s).substr(0, s.find('\0')));
       break;
     default:
       break;
@@ -172,7 +192,7 @@ std::string TObjectParam::Get(const Block& b) {
       return text::FloatToStr(static_cast<double>(f));
     }
     case ptype::String:
-      return b.text;
+      return std::string(b.Text());
     default:
       return std::string();
   }
@@ -184,15 +204,13 @@ int TObjectParam::Add(int32_t id, const std::string& text) {
   if (!def || !ptype::HasValues(def->Type)) return -1;
   // One block per id: a second block would never be read or written consistently.
   if (Find(id)) return -1;
-  Block b{id, def->Type, 0, {}};
-  Set(b, text);
-  blocks_.push_back(std::move(b));
+  Set(blocks_.emplace_back(id, def->Type), text);
   return GetCount() - 1;
 }
 
 void TObjectParam::Delete(int index) {
   if (index < 0 || index >= GetCount()) return;
-  blocks_.erase(blocks_.begin() + index);
+  blocks_.erase(size_t(index));
 }
 
 std::string TObjectParam::GetValue(int32_t id) const {
@@ -253,7 +271,7 @@ int64_t TObjectParam::WriteChunk(io::File& file, int64_t offset) const {
       w.I32(b.id);
       w.U32(size);
       if (b.type == ptype::String)
-        w.Bytes(b.text.c_str(), size);
+        w.Bytes(b.ZText(), size);
       else
         w.U32(b.raw);
     }
@@ -286,13 +304,12 @@ int64_t TObjectParam::ReadChunk(io::File& file, int64_t offset) {
         if (def && ptype::HasValues(def->Type) && !Find(id)) {
           // What Add makes of the stored text or word, without going through text.
           if (def->Type == ptype::String) {
-            blocks_.push_back(Block{id, def->Type, 0, r.ZText(size)});
+            const std::string text = r.ZText(size);
+            blocks_.emplace_back(id, def->Type).SetText(text);
           } else {
             uint8_t raw[4] = {0, 0, 0, 0};
             r.Bytes(raw, size < 4 ? size : 4);
-            Block b{id, def->Type, 0, {}};
-            std::memcpy(&b.raw, raw, 4);
-            blocks_.push_back(std::move(b));
+            std::memcpy(&blocks_.emplace_back(id, def->Type).raw, raw, 4);
           }
         }
         r.Seek(next);

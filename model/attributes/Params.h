@@ -3,11 +3,14 @@
 // values of one element (TObjectParam) keyed by id. Values are read and written
 // as text; the type only decides how the text is stored.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/base/InlineArray.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
 
@@ -80,7 +83,7 @@ class TObjectParam {
  public:
   static constexpr live::Kind kLiveKind = live::kinds::ObjectParam;
 
-  explicit TObjectParam(TParams* schema) : schema_(schema) { blocks_.reserve(kInline); }
+  explicit TObjectParam(TParams* schema) : schema_(schema) {}
   TObjectParam(const TObjectParam&) = delete;
   TObjectParam& operator=(const TObjectParam&) = delete;
 
@@ -109,15 +112,36 @@ class TObjectParam {
   int64_t WriteChunk(io::File& file, int64_t offset) const;
   int64_t ReadChunk(io::File& file, int64_t offset);
 
-  uint32_t Handle() const { return live_.handle(); }
+  uint32_t Handle() const { return live_.get(kLiveKind, const_cast<TObjectParam*>(this)); }
 
  private:
+  // One value: the word of types 1, 2 and 4, or the text of type 3 (without
+  // its terminating zero), a short one in the block itself.
   struct Block {
+    Block(int32_t id, int32_t type) : id(id), type(type) {}
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() {
+      if (OnHeap()) std::free(heap);
+    }
+    std::string_view Text() const { return {OnHeap() ? heap : small, len}; }
+    // The text followed by its zero.
+    const char* ZText() const { return OnHeap() ? heap : small; }
+    void SetText(std::string_view s);
+    uint32_t Size() const { return type == ptype::String ? len + 1 : 4u; }
+
     int32_t id;
     int32_t type;
-    uint32_t raw = 0;  // the i32 or the single of types 1, 2 and 4
-    std::string text;  // type 3, without its terminating zero
-    uint32_t Size() const { return type == ptype::String ? uint32_t(text.size() + 1) : 4u; }
+    uint32_t raw = 0;
+    uint32_t len = 0;
+
+   private:
+    static constexpr uint32_t kSmall = 15;
+    bool OnHeap() const { return len > kSmall; }
+    union {
+      char small[kSmall + 1] = {};
+      char* heap;
+    };
   };
 
   Block* Find(int32_t id);
@@ -127,36 +151,7 @@ class TObjectParam {
 
   // Most elements hold a few values: their blocks live in the element itself,
   // which saves an allocation and a free per element. More blocks go to the heap.
-  static constexpr size_t kInline = 3;
-  struct Room {
-    alignas(Block) unsigned char bytes[kInline * sizeof(Block)];
-    bool taken = false;
-  };
-  template <class T>
-  struct RoomAllocator {
-    using value_type = T;
-    Room* room;
-    explicit RoomAllocator(Room* r) : room(r) {}
-    template <class U>
-    RoomAllocator(const RoomAllocator<U>& other) : room(other.room) {}
-    T* allocate(size_t n) {
-      if (!room->taken && n * sizeof(T) <= sizeof room->bytes) {
-        room->taken = true;
-        return reinterpret_cast<T*>(room->bytes);
-      }
-      return std::allocator<T>().allocate(n);
-    }
-    void deallocate(T* p, size_t n) {
-      if (reinterpret_cast<unsigned char*>(p) == room->bytes)
-        room->taken = false;
-      else
-        std::allocator<T>().deallocate(p, n);
-    }
-    friend bool operator==(const RoomAllocator& a, const RoomAllocator& b) { return a.room == b.room; }
-  };
-
-  Room room_;
-  std::vector<Block, RoomAllocator<Block>> blocks_{RoomAllocator<Block>(&room_)};
+  InlineArray<Block, 3> blocks_;
   TParams* schema_;
-  live::LiveHandle live_{kLiveKind, this};
+  live::HandleSlot live_;
 };

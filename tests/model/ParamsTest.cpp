@@ -330,4 +330,36 @@ TEST(Params, ReadersReplaceWhatTheyHeld) {
   EXPECT_EQ(v.GetCount(), 0);
 }
 
+TEST(Params, TextsOfEveryLengthAcrossEditsAndTheirSection) {
+  // Five text attributes: the values of an element outgrow the room it keeps
+  // in itself, and short and long texts replace each other.
+  TParams s;
+  for (int id = 0; id < 5; ++id) s.Add(id, "t" + std::to_string(id), ptype::String, "");
+  const std::string texts[] = {"", "a", std::string(15, 'b'), std::string(16, 'c'), std::string(17, 'd'),
+                               std::string(300, 'e'), "f"};
+  TObjectParam v(&s);
+  v.FillMissing();
+  ASSERT_EQ(v.GetCount(), 5);
+  for (size_t round = 0; round < 3 * std::size(texts); ++round) {
+    for (int id = 0; id < 5; ++id) v.SetValue(id, texts[(round + size_t(id) * 2) % std::size(texts)]);
+    for (int id = 0; id < 5; ++id)
+      ASSERT_EQ(v.GetValue(id), texts[(round + size_t(id) * 2) % std::size(texts)]) << round << " " << id;
+  }
+  v.SetValue(3, v.GetValue(3));
+  v.SetValue(4, std::string("cut") + '\0' + std::string(40, 'x'));
+  EXPECT_EQ(v.GetValue(4), "cut");
+  v.Delete(0);
+  ASSERT_EQ(v.GetCount(), 4);
+  EXPECT_EQ(v.GetId(0), 1);
+  io::File f;
+  const int64_t end = v.WriteChunk(f, 0);
+  TObjectParam w(&s);
+  EXPECT_EQ(w.ReadChunk(f, 0), end);
+  ASSERT_EQ(w.GetCount(), 4);
+  for (int id = 1; id < 5; ++id) EXPECT_EQ(w.GetValue(id), v.GetValue(id)) << id;
+  io::File g;
+  EXPECT_EQ(w.WriteChunk(g, 0), end);
+  EXPECT_EQ(g.Bytes(), f.Bytes());
+}
+
 }  // namespace
