@@ -18,7 +18,6 @@ TMapComm::TMapComm(TParams* schema, TMapCommLevels* levels, TMapComms* level, TM
     : levels_(levels),
       level_(level),
       page_(page),
-      status_(std::make_unique<TMapCommStatus>(this)),
       ownStates_(levels ? nullptr : std::make_unique<TMapCommNodeStates>()),
       states_(levels ? &levels->NodeStates() : ownStates_.get()),
       run_(states_->MakeRun()),
@@ -47,7 +46,7 @@ void TMapComm::SetMarkIndex(int32_t index) {
     mark_ = index;
   } else {
     mark_ = -1;
-    status_->Clear();
+    ClearStates();
   }
   UpdateBounds();
 }
@@ -72,7 +71,8 @@ void TMapComm::GetNodeAddress(const TMapCommNode* node, int& level, int& line, i
 
 TMapCommNode* TMapComm::MakeNode(int index, int32_t x, int32_t y) {
   const size_t at = size_t(index);
-  auto node = std::make_unique<TMapCommNode>(x, y, levels_, this, page_);
+  TMapCommNodePtr node(levels_ ? levels_->NodePool().Make(x, y, levels_, this, page_)
+                               : new TMapCommNode(x, y, levels_, this, page_));
   states_->Insert(run_, uint32_t(index));
   nodes_.insert(nodes_.begin() + index, std::move(node));
   Renumber(at);
@@ -80,11 +80,31 @@ TMapCommNode* TMapComm::MakeNode(int index, int32_t x, int32_t y) {
 }
 
 void TMapComm::DestroyNode(int index) {
-  std::unique_ptr<TMapCommNode> gone = std::move(nodes_[size_t(index)]);
+  TMapCommNodePtr gone = std::move(nodes_[size_t(index)]);
   nodes_.erase(nodes_.begin() + index);
   gone.reset();
   states_->Erase(run_, uint32_t(index));
   Renumber(size_t(index));
+}
+
+void TMapCommNodeDelete::operator()(TMapCommNode* node) const {
+  // Made from the pool exactly when its line has a list.
+  if (TMapCommLevels* list = node->Line() ? node->Line()->Levels() : nullptr)
+    list->NodePool().Destroy(node);
+  else
+    delete node;
+}
+
+void TMapCommDelete::operator()(TMapComm* line) const {
+  if (TMapCommLevels* list = line->Levels())
+    list->LinePool().Destroy(line);
+  else
+    delete line;
+}
+
+TMapCommStatus& TMapComm::Status() const {
+  if (!status_) status_ = std::make_unique<TMapCommStatus>(const_cast<TMapComm*>(this));
+  return *status_;
 }
 
 void TMapComm::Renumber(size_t from) {
@@ -162,7 +182,7 @@ int TMapComm::AddNode(int32_t x, int32_t y) {
   MakeNode(index, x, y);
   GrowBounds(x, y);
   Place(index, x, y, true);
-  status_->Clear();
+  ClearStates();
   return index;
 }
 
@@ -176,7 +196,7 @@ int TMapComm::InsertNode(int index, int32_t x, int32_t y) {
   MakeNode(index, x, y);
   UpdateBounds();
   PlaceNode(index, x, y);
-  status_->Clear();
+  ClearStates();
   return index;
 }
 
@@ -191,7 +211,7 @@ void TMapComm::DeleteNode(int index) {
   DestroyNode(index);
   // A line going away has no box to keep.
   if (!destroying_) UpdateBounds();
-  status_->Clear();
+  ClearStates();
 }
 
 void TMapComm::Clear() {
@@ -316,5 +336,5 @@ void TMapComm::CopyFrom(TMapComm& source, int32_t x, int32_t y) {
     uint8_t& f = states_->Flags(run_, uint32_t(k));
     f = uint8_t((f & ~commflag::Switching) | (source.nodes_[k]->Flags() & commflag::Switching));
   }
-  if (GetNodeCount() == source.GetNodeCount()) status_->CopyFrom(*source.status_);
+  if (GetNodeCount() == source.GetNodeCount() && (status_ || source.status_)) Status().CopyFrom(source.Status());
 }

@@ -39,6 +39,16 @@ struct TMapCommCaption {
 };
 static_assert(sizeof(TMapCommCaption) == 8);
 
+// Gives a node or line back to the pool of its level list (or the heap).
+struct TMapCommNodeDelete {
+  void operator()(TMapCommNode* node) const;
+};
+struct TMapCommDelete {
+  void operator()(TMapComm* line) const;
+};
+using TMapCommNodePtr = std::unique_ptr<TMapCommNode, TMapCommNodeDelete>;
+using TMapCommPtr = std::unique_ptr<TMapComm, TMapCommDelete>;
+
 // A line's box: what drawing culls by and a click tests first.
 using TMapCommBounds = TSpatialBox;
 
@@ -99,10 +109,13 @@ class TMapComm {
   TMapCommCaption& GetCaptionInfo() { return caption_; }
   const TMapCommCaption& GetCaptionInfo() const { return caption_; }
 
-  int SaveState() { return status_->Save(false); }
-  void SetStatus(int index) { status_->Restore(index); }
-  TMapCommStatus& States() { return *status_; }
-  const TMapCommStatus& States() const { return *status_; }
+  int SaveState() { return Status().Save(false); }
+  void SetStatus(int index) {
+    if (status_) status_->Restore(index);
+  }
+  // Made the first time it is asked for: most lines never save a state.
+  TMapCommStatus& States() { return Status(); }
+  const TMapCommStatus& States() const { return Status(); }
 
   // Indexes of the line's level in the list, of the line in its level and of
   // the node in the line; -1 where absent.
@@ -160,14 +173,18 @@ class TMapComm {
   TMapCommNode* MakeNode(int index, int32_t x, int32_t y);
   void DestroyNode(int index);
   void Renumber(size_t from);
+  TMapCommStatus& Status() const;
+  void ClearStates() {
+    if (status_) status_->Clear();
+  }
 
   TMapCommLevels* levels_;
   TMapComms* level_;
   TMapPage* page_;
   TMapCommBounds bounds_;
   int32_t mark_ = -1;
-  std::unique_ptr<TMapCommStatus> status_;
-  std::vector<std::unique_ptr<TMapCommNode>> nodes_;
+  mutable std::unique_ptr<TMapCommStatus> status_;
+  std::vector<TMapCommNodePtr> nodes_;
   // The nodes' state bits and colours: a run of the level list's arrays (or
   // of the line's own, outside a list), in node order.
   friend class TMapCommNode;

@@ -1,5 +1,8 @@
 // The line section: fixed fields, the nodes, the saved states, the values.
 #include "model/comms/Comm.h"
+
+#include <algorithm>
+
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
 
@@ -17,7 +20,7 @@ int64_t TMapComm::WriteChunk(io::File& file, int64_t offset) const {
     w.I32(fillMark_);
     w.U32(uint32_t(nodes_.size()));
     for (const auto& n : nodes_) w.Child(n->WriteChunk(file, w.ChildOffset()));
-    w.Child(status_->WriteChunk(file, w.ChildOffset()));
+    w.Child(status_ ? status_->WriteChunk(file, w.ChildOffset()) : TMapCommStatus::WriteNone(file, w.ChildOffset()));
     w.Child(values_.WriteChunk(file, w.ChildOffset()));
     return w.Finish();
   });
@@ -39,6 +42,8 @@ int64_t TMapComm::ReadChunk(io::File& file, int64_t offset) {
       const uint32_t n = r.U32();
       Clear();
       uint64_t at = r.Pos();
+      // As many as the section can hold: a node section takes at least 44 bytes.
+      nodes_.reserve(size_t(std::min<uint64_t>(n, (r.End() - std::min(r.End(), at)) / 44)));
       // Each node section moves the run forward, so the count is bounded by the
       // section whatever it says.
       bool ok = true;
@@ -55,11 +60,16 @@ int64_t TMapComm::ReadChunk(io::File& file, int64_t offset) {
         TMapCommNode* node = MakeNode(GetNodeCount(), 0, 0);
         ok = r.Advance(at, node->ReadChunk(file, int64_t(at)));
       }
-      status_->Clear();
+      ClearStates();
       mark_ = mark;
       UpdateBounds();
       // After a broken run the states and values cannot be found.
-      if (ok) ok = r.Advance(at, status_->ReadChunk(file, int64_t(at)));
+      if (ok) {
+        // A line that saved no state needs no list of states.
+        const bool had = status_ != nullptr;
+        ok = r.Advance(at, Status().ReadChunk(file, int64_t(at)));
+        if (!had && status_->GetCount() == 0) status_.reset();
+      }
       if (ok) r.Advance(at, values_.ReadChunk(file, int64_t(at)));
       FillMissingParams();
     }

@@ -11,10 +11,14 @@
 
 // A node of a line is made by the line, which has made room for its state.
 TMapCommNode::TMapCommNode(int32_t x, int32_t y, TMapCommLevels* levels, TMapComm* line, TMapPage* page)
-    : x_(x), y_(y), levels_(levels), line_(line), page_(page) {
-  if (!line_) own_ = std::make_unique<Own>();
-  if (levels_) levels_->NodeAdded(this);
+    : x_(x), y_(y), line_(line) {
+  if (!line_) own_ = std::make_unique<Own>(Own{kNewNodeFlags, {}, levels, page});
+  if (TMapCommLevels* list = Levels()) list->NodeAdded(this);
 }
+
+TMapCommLevels* TMapCommNode::Levels() const { return line_ ? line_->Levels() : own_->levels; }
+
+TMapPage* TMapCommNode::Page() const { return line_ ? line_->Page() : own_->page; }
 
 const uint8_t* TMapCommNode::FlagsAt() const {
   return own_ ? &own_->flags : &line_->states_->Flags(line_->run_, index_);
@@ -25,20 +29,21 @@ const TMapCommNodeColors* TMapCommNode::ColorsAt() const {
 }
 
 TMapCommNode::~TMapCommNode() {
-  if (levels_)
-    for (const TMapCommLink& l : links_) levels_->LinkRemoved(l);
-  if (levels_) levels_->NodeRemoved(this);
+  if (TMapCommLevels* list = Levels()) {
+    for (const TMapCommLink& l : links_) list->LinkRemoved(l);
+    list->NodeRemoved(this);
+  }
 }
 
 void TMapCommNode::Retargeted() {
-  if (levels_) levels_->DropNamed();
+  if (TMapCommLevels* list = Levels()) list->DropNamed();
 }
 
 template <class Pred>
 void TMapCommNode::RemoveLinksIf(Pred pred) {
   std::erase_if(links_, [&](const TMapCommLink& l) {
     if (!pred(l)) return false;
-    if (levels_) levels_->LinkRemoved(l);
+    if (TMapCommLevels* list = Levels()) list->LinkRemoved(l);
     return true;
   });
 }
@@ -46,7 +51,7 @@ void TMapCommNode::RemoveLinksIf(Pred pred) {
 void TMapCommNode::SetX(int32_t x) {
   const int32_t old = x_;
   x_ = x;
-  if (levels_) levels_->NodeMoved(this, old, y_);
+  if (TMapCommLevels* list = Levels()) list->NodeMoved(this, old, y_);
   UpdateBinding();
   // Drawing and hit tests go by the line's box: it follows the node.
   if (line_ && x != old) line_->UpdateBounds();
@@ -55,7 +60,7 @@ void TMapCommNode::SetX(int32_t x) {
 void TMapCommNode::SetY(int32_t y) {
   const int32_t old = y_;
   y_ = y;
-  if (levels_) levels_->NodeMoved(this, x_, old);
+  if (TMapCommLevels* list = Levels()) list->NodeMoved(this, x_, old);
   UpdateBinding();
   if (line_ && y != old) line_->UpdateBounds();
 }
@@ -74,18 +79,18 @@ const TMapCommLink* TMapCommNode::GetLink(int index) const {
 
 void TMapCommNode::AddLink(int32_t level, int32_t line, int32_t node, int32_t type) {
   links_.push_back({level, line, node, type});
-  if (levels_) levels_->LinkAdded(links_.back());
+  if (TMapCommLevels* list = Levels()) list->LinkAdded(links_.back());
 }
 
 void TMapCommNode::ClearLinks() {
-  if (levels_)
-    for (const TMapCommLink& l : links_) levels_->LinkRemoved(l);
+  if (TMapCommLevels* list = Levels())
+    for (const TMapCommLink& l : links_) list->LinkRemoved(l);
   links_.clear();
 }
 
 void TMapCommNode::DeleteLink(int index) {
   if (index < 0 || index >= GetLinkCount()) return;
-  if (levels_) levels_->LinkRemoved(links_[size_t(index)]);
+  if (TMapCommLevels* list = Levels()) list->LinkRemoved(links_[size_t(index)]);
   links_.erase(links_.begin() + index);
 }
 
@@ -103,9 +108,9 @@ void TMapCommNode::RemoveLinksToNode(int32_t level, int32_t line, int32_t node) 
 
 template <class Fn>
 void TMapCommNode::Retarget(TMapCommLink& l, Fn change) {
-  if (levels_) levels_->LinkRemoved(l);
+  if (TMapCommLevels* list = Levels()) list->LinkRemoved(l);
   change(l);
-  if (levels_) levels_->LinkAdded(l);
+  if (TMapCommLevels* list = Levels()) list->LinkAdded(l);
 }
 
 void TMapCommNode::ShiftLevelLinks(int32_t from, int32_t delta) {
@@ -126,10 +131,11 @@ void TMapCommNode::ShiftNodeLinks(int32_t level, int32_t line, int32_t from, int
 
 void TMapCommNode::FindBoundObject() {
   binding_ = {};
-  if (!Has(commflag::Binds) || !page_) return;
+  TMapPage* page = Page();
+  if (!Has(commflag::Binds) || !page) return;
   // Topmost layer first, hidden ones too.
-  for (int i = page_->GetLayerCount() - 1; i >= 0; --i) {
-    const TMapObjects* layer = page_->GetLayer(i);
+  for (int i = page->GetLayerCount() - 1; i >= 0; --i) {
+    const TMapObjects* layer = page->GetLayer(i);
     if (!layer) continue;
     int hit = layer->HitTest(x_, y_);
     if (hit >= 0) {
@@ -146,8 +152,9 @@ void TMapCommNode::UpdateBinding() {
 }
 
 TMapObject* TMapCommNode::GetBoundObject() const {
-  if (!page_ || binding_.Layer == -1 || binding_.Object == -1) return nullptr;
-  const TMapObjects* layer = page_->GetLayer(binding_.Layer);
+  if (binding_.Layer == -1 || binding_.Object == -1) return nullptr;
+  TMapPage* page = Page();
+  const TMapObjects* layer = page ? page->GetLayer(binding_.Layer) : nullptr;
   return layer ? layer->GetItem(binding_.Object) : nullptr;
 }
 
@@ -181,7 +188,7 @@ int64_t TMapCommNode::ReadChunk(io::File& file, int64_t offset) {
       const int32_t oldX = x_, oldY = y_;
       x_ = r.I32();
       y_ = r.I32();
-      if (levels_) levels_->NodeMoved(this, oldX, oldY);
+      if (TMapCommLevels* list = Levels()) list->NodeMoved(this, oldX, oldY);
       SetFlagsWord(r.U32());
       binding_.Layer = r.I32();
       binding_.Object = r.I32();
@@ -204,7 +211,7 @@ int64_t TMapCommNode::ReadChunk(io::File& file, int64_t offset) {
         l.Node = r.I32();
         l.Type = r.I32();
         links_.push_back(l);
-        if (levels_) levels_->LinkAdded(l);
+        if (TMapCommLevels* list = Levels()) list->LinkAdded(l);
       }
     }
     return r.Finish();

@@ -136,9 +136,10 @@ class TMapCommNode {
   int64_t WriteChunk(io::File& file, int64_t offset) const;
   int64_t ReadChunk(io::File& file, int64_t offset);
 
-  TMapCommLevels* Levels() const { return levels_; }
+  // A node of a line shares its line's list and page.
+  TMapCommLevels* Levels() const;
   TMapComm* Line() const { return line_; }
-  TMapPage* Page() const { return page_; }
+  TMapPage* Page() const;
   uint32_t Handle() const { return live_.handle(); }
 
   // A stored word nothing uses.
@@ -160,18 +161,18 @@ class TMapCommNode {
 
   int32_t x_;
   int32_t y_;
-  TMapCommLevels* levels_;
   TMapComm* line_;
-  TMapPage* page_;
   TMapCommBinding binding_;
   // Place in the line, kept by the line; the state's index in its arrays.
   uint32_t index_ = 0;
   uint32_t upper_ = 0;
   std::vector<TMapCommLink> links_;
-  // A node outside any line keeps its state itself.
+  // A node outside any line keeps its state, list and page itself.
   struct Own {
     uint8_t flags = kNewNodeFlags;
     TMapCommNodeColors colors;
+    TMapCommLevels* levels;
+    TMapPage* page;
   };
   std::unique_ptr<Own> own_;
   live::LiveHandle live_{kLiveKind, this};

@@ -69,11 +69,15 @@ int32_t TMapCommStatus::GetMarkIndex(int index) const {
   return states_[size_t(index)]->MarkIndex;
 }
 
-int64_t TMapCommStatus::WriteChunk(io::File& file, int64_t offset) const {
+int64_t TMapCommStatus::WriteChunk(io::File& file, int64_t offset) const { return Write(file, offset, states_); }
+
+int64_t TMapCommStatus::WriteNone(io::File& file, int64_t offset) { return Write(file, offset, {}); }
+
+int64_t TMapCommStatus::Write(io::File& file, int64_t offset, const std::vector<std::unique_ptr<TMapCommState>>& states) {
   return GuardChunk([&] {
     ChunkWriter w(file, offset, tags::CommStatus);
-    w.U32(uint32_t(states_.size()));
-    for (const auto& st : states_) {
+    w.U32(uint32_t(states.size()));
+    for (const auto& st : states) {
       w.I32(st->MarkIndex);
       for (uint32_t word : st->Words) w.U32(word);
     }

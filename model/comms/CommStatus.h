@@ -48,6 +48,8 @@ class TMapCommStatus {
   int32_t GetMarkIndex(int index) const;
 
   int64_t WriteChunk(io::File& file, int64_t offset) const;
+  // The section of a line without saved states.
+  static int64_t WriteNone(io::File& file, int64_t offset);
   // Record sizes follow the line's node count at the time of reading.
   int64_t ReadChunk(io::File& file, int64_t offset);
 
@@ -55,6 +57,8 @@ class TMapCommStatus {
   uint32_t Handle() const { return live_.handle(); }
 
  private:
+  static int64_t Write(io::File& file, int64_t offset, const std::vector<std::unique_ptr<TMapCommState>>& states);
+
   std::vector<std::unique_ptr<TMapCommState>> states_;
   TMapComm* line_;
   live::LiveHandle live_{kLiveKind, this};

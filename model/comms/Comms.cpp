@@ -28,7 +28,7 @@ TMapComms::~TMapComms() {
   destroying_ = true;
   index_.Drop();
   while (!lines_.empty()) {
-    std::unique_ptr<TMapComm> gone = std::move(lines_.back());
+    TMapCommPtr gone = std::move(lines_.back());
     lines_.pop_back();
   }
 }
@@ -52,13 +52,14 @@ void TMapComms::GetLineAddress(const TMapComm* line, int& level, int& index) con
   index = IndexOf(line);
 }
 
-std::unique_ptr<TMapComm> TMapComms::Make() {
-  auto line = std::make_unique<TMapComm>(&lineSchema_, levels_, this, page_);
+TMapCommPtr TMapComms::Make() {
+  TMapCommPtr line(levels_ ? levels_->LinePool().Make(&lineSchema_, levels_, this, page_)
+                           : new TMapComm(&lineSchema_, levels_, this, page_));
   line->FillMissingParams();
   return line;
 }
 
-void TMapComms::Take(int index, std::unique_ptr<TMapComm> line) {
+void TMapComms::Take(int index, TMapCommPtr line) {
   TMapComm* l = line.get();
   lines_.insert(lines_.begin() + index, std::move(line));
   if (index_.Kept()) l->indexSlot_ = index_.Insert(size_t(index), l->Bounds());
@@ -93,7 +94,7 @@ void TMapComms::Delete(int index) {
     ForEveryLevel(*this, [&](TMapComms& c) { c.RemoveLinksToLine(L, index); });
     ForEveryLevel(*this, [&](TMapComms& c) { c.ShiftLineLinks(L, index, -1); });
   }
-  std::unique_ptr<TMapComm> gone = std::move(lines_[size_t(index)]);
+  TMapCommPtr gone = std::move(lines_[size_t(index)]);
   lines_.erase(lines_.begin() + index);
   if (index_.Kept()) index_.Erase(size_t(index));
   // Its box may still change while it goes; the index no longer lists it.

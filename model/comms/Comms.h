@@ -87,13 +87,13 @@ class TMapComms {
 
  private:
   friend class TMapComm;
-  std::unique_ptr<TMapComm> Make();
-  void Take(int index, std::unique_ptr<TMapComm> line);
+  TMapCommPtr Make();
+  void Take(int index, TMapCommPtr line);
   void LineMoved(TMapComm& line);
 
   TMapCommLevels* levels_;
   TMapPage* page_;
-  std::vector<std::unique_ptr<TMapComm>> lines_;
+  std::vector<TMapCommPtr> lines_;
   TParams levelSchema_;
   TObjectParam levelValues_{&levelSchema_};
   TParams lineSchema_;

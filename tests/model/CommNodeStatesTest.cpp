@@ -133,4 +133,23 @@ TEST(CommNodeStates, ALineOutsideAListKeepsItsOwnStates) {
   EXPECT_EQ(line.GetNode(0)->Flags(), commflag::Passes | commflag::Created);
 }
 
+// Nodes and lines are made in the list's own room: a place given back is
+// handed out again, never the handle of what stood there.
+TEST(CommNodeStates, AHandleOfADestroyedNodeOrLineStaysDeadWhenItsRoomIsReused) {
+  CommWorld w;
+  TMapComms& level = w.EnsureLevel(0);
+  TMapComm* line = AddLine(level, {{0, 0}, {10, 0}});
+  const uint32_t node = line->GetNode(1)->Handle();
+  const uint32_t gone = level.GetItem(level.Add())->Handle();
+  line->DeleteNode(1);
+  level.Delete(1);
+  line->AddNode(20, 0);
+  TMapComm* again = level.GetItem(level.Add());
+  EXPECT_EQ(live::resolve<TMapCommNode>(node), nullptr);
+  EXPECT_EQ(live::resolve<TMapComm>(gone), nullptr);
+  EXPECT_EQ(live::resolve<TMapCommNode>(line->GetNode(1)->Handle()), line->GetNode(1));
+  EXPECT_EQ(live::resolve<TMapComm>(again->Handle()), again);
+  EXPECT_NE(line->GetNode(1)->Handle(), node);
+}
+
 }  // namespace
