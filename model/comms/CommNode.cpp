@@ -41,7 +41,7 @@ void TMapCommNode::Retargeted() {
 
 template <class Pred>
 void TMapCommNode::RemoveLinksIf(Pred pred) {
-  std::erase_if(links_, [&](const TMapCommLink& l) {
+  links_.erase_if([&](const TMapCommLink& l) {
     if (!pred(l)) return false;
     if (TMapCommLevels* list = Levels()) list->LinkRemoved(l);
     return true;
@@ -91,7 +91,7 @@ void TMapCommNode::ClearLinks() {
 void TMapCommNode::DeleteLink(int index) {
   if (index < 0 || index >= GetLinkCount()) return;
   if (TMapCommLevels* list = Levels()) list->LinkRemoved(links_[size_t(index)]);
-  links_.erase(links_.begin() + index);
+  links_.erase(size_t(index));
 }
 
 void TMapCommNode::RemoveLinksToLevel(int32_t level) {

@@ -40,7 +40,7 @@ TEST(CommNode, LinkListOperations) {
   n.DeleteLink(-1);
   EXPECT_EQ(n.GetLinkCount(), 2);
   n.DeleteLink(0);
-  EXPECT_EQ(n.Links(), (Links{{4, 5, 6, 2}}));
+  EXPECT_EQ(LinksOf(n), (Links{{4, 5, 6, 2}}));
 }
 
 struct PrimitiveCase {
@@ -88,7 +88,7 @@ TEST(CommNode, ReindexingPrimitives) {
     TMapCommNode n(0, 0, nullptr, nullptr, nullptr);
     for (const auto& l : c.before) n.AddLink(l.Level, l.Line, l.Node, l.Type);
     c.op(n);
-    EXPECT_EQ(n.Links(), c.after) << c.name;
+    EXPECT_EQ(LinksOf(n), c.after) << c.name;
   }
 }
 
@@ -207,7 +207,7 @@ TEST(CommNode, SectionWithTwoLinksIsExact) {
   EXPECT_EQ(back.Spare, 99);
   EXPECT_EQ(back.ActiveColor(), 0x01020304u);
   EXPECT_EQ(back.PassiveColor(), 0x05060708u);
-  EXPECT_EQ(back.Links(), n.Links());
+  EXPECT_EQ(LinksOf(back), LinksOf(n));
 }
 
 TEST(CommNode, LinkCountBeyondTheSectionReadsWhatIsThere) {
@@ -218,7 +218,7 @@ TEST(CommNode, LinkCountBeyondTheSectionReadsWhatIsThere) {
   TMapCommNode n(0, 0, nullptr, nullptr, nullptr);
   io::File f = sec.file();
   EXPECT_EQ(n.ReadChunk(f, 0), int64_t(sec.size()));
-  EXPECT_EQ(n.Links(), (Links{{7, 8, 9, 0}}));
+  EXPECT_EQ(LinksOf(n), (Links{{7, 8, 9, 0}}));
   EXPECT_TRUE(f.HasCorruption());
 }
 

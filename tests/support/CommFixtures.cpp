@@ -23,4 +23,6 @@ TMapObject* AddSquare(TMapObjects& layer, int32_t x, int32_t y, int32_t size) {
   return o;
 }
 
-std::vector<TMapCommLink> LinksOf(const TMapCommNode& node) { return node.Links(); }
+std::vector<TMapCommLink> LinksOf(const TMapCommNode& node) {
+  return {node.Links().begin(), node.Links().end()};
+}
