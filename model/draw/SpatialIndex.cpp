@@ -34,6 +34,16 @@ bool Tiny(const TSpatialBox& b, double factor) {
   return factor > 0 && double(b.Width) * factor < 2 && double(b.Height) * factor < 2;
 }
 
+// Tiny(b, f) is Side(b) * f < 2 for any f > 0.
+int32_t Side(const TSpatialBox& b) { return std::max(b.Width, b.Height); }
+
+template <class Entries>
+int32_t MaxSide(const Entries& entries) {
+  int32_t side = INT32_MIN;
+  for (const auto& e : entries) side = std::max(side, Side(e.box));
+  return side;
+}
+
 }  // namespace
 
 void TSpatialIndex::Drop() {
@@ -66,21 +76,27 @@ void TSpatialIndex::Put(uint32_t slot) {
   const int shift = kBaseShift + p.level;
   p.cell = CellKey(s.x0 >> shift, s.y0 >> shift);
   if (levels_.size() <= p.level) levels_.resize(size_t(p.level) + 1);
-  std::vector<Entry>& cell = levels_[p.level][p.cell];
-  p.at = uint32_t(cell.size());
-  cell.push_back({slot, p.box});
+  Cell& cell = levels_[p.level][p.cell];
+  p.at = uint32_t(cell.entries.size());
+  cell.entries.push_back({slot, p.box});
+  cell.maxSide = std::max(cell.maxSide, Side(p.box));
 }
 
 void TSpatialIndex::Take(uint32_t slot) {
   const Place& p = places_[slot];
   Cells& cells = levels_[p.level];
   auto it = cells.find(p.cell);
-  std::vector<Entry>& cell = it->second;
+  std::vector<Entry>& cell = it->second.entries;
+  const int32_t side = Side(cell[p.at].box);
   const Entry last = cell.back();
   cell[p.at] = last;
   places_[last.slot].at = p.at;
   cell.pop_back();
-  if (cell.empty()) cells.erase(it);
+  if (cell.empty()) {
+    cells.erase(it);
+    return;
+  }
+  if (side >= it->second.maxSide) it->second.maxSide = MaxSide(cell);
 }
 
 void TSpatialIndex::Renumber(size_t from) {
@@ -122,8 +138,14 @@ void TSpatialIndex::Move(uint32_t slot, const TSpatialBox& box) {
   const uint8_t level = LevelOf(s);
   const int shift = kBaseShift + level;
   if (level == p.level && CellKey(s.x0 >> shift, s.y0 >> shift) == p.cell) {
+    Cell& cell = levels_[p.level].find(p.cell)->second;
+    const int32_t was = Side(p.box);
     p.box = box;
-    levels_[p.level].find(p.cell)->second[p.at].box = box;
+    cell.entries[p.at].box = box;
+    if (Side(box) >= cell.maxSide)
+      cell.maxSide = Side(box);
+    else if (was >= cell.maxSide)
+      cell.maxSide = MaxSide(cell.entries);
     return;
   }
   Take(slot);
@@ -136,8 +158,10 @@ bool TSpatialIndex::Holds(uint32_t slot, const TSpatialBox& box) const {
   const Place& p = places_[slot];
   if (p.level >= levels_.size()) return false;
   auto it = levels_[p.level].find(p.cell);
-  return it != levels_[p.level].end() && p.at < it->second.size() && it->second[p.at].slot == slot &&
-         it->second[p.at].box == box;
+  if (it == levels_[p.level].end()) return false;
+  const std::vector<Entry>& cell = it->second.entries;
+  return p.at < cell.size() && cell[p.at].slot == slot && cell[p.at].box == box &&
+         Side(box) <= it->second.maxSide;
 }
 
 void TSpatialIndex::Query(const TSpatialQuery& q, std::vector<uint32_t>& positions) const {
@@ -147,8 +171,9 @@ void TSpatialIndex::Query(const TSpatialQuery& q, std::vector<uint32_t>& positio
   constexpr int64_t kFar = int64_t(1) << 34;
   const int64_t qx0 = std::clamp(q.x0, -kFar, kFar), qx1 = std::clamp(q.x1, -kFar, kFar);
   const int64_t qy0 = std::clamp(q.y0, -kFar, kFar), qy1 = std::clamp(q.y1, -kFar, kFar);
-  auto take = [&](const std::vector<Entry>& cell) {
-    for (const Entry& e : cell) {
+  auto take = [&](const Cell& cell) {
+    if (q.tinyFactor > 0 && double(cell.maxSide) * q.tinyFactor < 2) return;
+    for (const Entry& e : cell.entries) {
       const Span s = SpanOf(e.box);
       if (s.x0 > qx1 || s.x1 < qx0 || s.y0 > qy1 || s.y1 < qy0 || Tiny(e.box, q.tinyFactor)) continue;
       positions.push_back(positionOf_[e.slot]);

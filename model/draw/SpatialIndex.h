@@ -75,7 +75,14 @@ class TSpatialIndex {
     uint32_t slot;
     TSpatialBox box;
   };
-  using Cells = std::unordered_map<uint64_t, std::vector<Entry>>;
+  struct Cell {
+    std::vector<Entry> entries;
+    // The larger side of the largest box, as the painters' rule for tiny items
+    // reads a box: a question that leaves tiny items out passes over a cell of
+    // tiny items whole.
+    int32_t maxSide = INT32_MIN;
+  };
+  using Cells = std::unordered_map<uint64_t, Cell>;
 
   void Put(uint32_t slot);
   void Take(uint32_t slot);

@@ -93,6 +93,44 @@ TEST(SpatialIndex, AnswersAsEveryBoxUnderInsertsErasesAndMoves) {
   for (size_t i = 0; i < boxes.size(); ++i) EXPECT_TRUE(index.Holds(slotOf[i], boxes[i]));
 }
 
+// Boxes crowded into a few cells, growing and shrinking in place about the
+// size a tiny-leaving question passes over.
+TEST(SpatialIndex, CrowdedCellsAnswerTinyLeavingQuestionsAfterEveryEdit) {
+  Rng r{23};
+  auto box = [&r] { return TSpatialBox{r(0, 500), r(0, 500), r(-4, 12), r(-4, 12)}; };
+  TSpatialIndex index;
+  std::vector<TSpatialBox> boxes;
+  std::vector<uint32_t> slotOf;
+  for (int step = 0; step < 2000; ++step) {
+    const int op = boxes.size() < 20 ? 0 : r(0, 9);
+    if (op <= 2) {
+      const size_t at = size_t(r(0, int32_t(boxes.size())));
+      boxes.insert(boxes.begin() + std::ptrdiff_t(at), box());
+      slotOf.insert(slotOf.begin() + std::ptrdiff_t(at), index.Insert(at, boxes[at]));
+    } else if (op <= 4) {
+      const size_t at = size_t(r(0, int32_t(boxes.size()) - 1));
+      index.Erase(at);
+      boxes.erase(boxes.begin() + std::ptrdiff_t(at));
+      slotOf.erase(slotOf.begin() + std::ptrdiff_t(at));
+    } else {
+      // Same corner, new size: the item stays in its cell.
+      const size_t at = size_t(r(0, int32_t(boxes.size()) - 1));
+      boxes[at].Width = r(-4, 12);
+      boxes[at].Height = r(-4, 12);
+      index.Move(slotOf[at], boxes[at]);
+    }
+    for (double factor : {0.0, 0.2, 0.25, 0.3, 0.5, 1.0}) {
+      const TSpatialQuery q{r(-20, 300), r(-20, 300), r(300, 600), r(300, 600), factor};
+      std::vector<uint32_t> want, got;
+      for (size_t i = 0; i < boxes.size(); ++i)
+        if (Meets(boxes[i], q)) want.push_back(uint32_t(i));
+      index.Query(q, got);
+      ASSERT_EQ(got, want) << "step " << step << " factor " << factor;
+    }
+  }
+  for (size_t i = 0; i < boxes.size(); ++i) EXPECT_TRUE(index.Holds(slotOf[i], boxes[i]));
+}
+
 // ---- layers and levels, against the walk ----
 
 struct Town {
