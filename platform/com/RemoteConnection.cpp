@@ -57,17 +57,15 @@ class RemoteObject final : public IDispatch {
         known = true;
       }
     if (!known) {
-      Connection::Ptr c = conn_.lock();
-      if (!c || !c->open()) return RPC_E_DISCONNECTED;
-      Writer w;
-      w.u32(id_);
-      w.guid(iid);
-      std::string reply;
-      HRESULT r = c->call(Kind::QueryInterface, w, reply);
-      if (FAILED(r)) return r;
-      Reader rd(reply);
-      answer = rd.i32();
-      if (!rd.ok()) return RPC_E_DISCONNECTED;
+      bool answered = false;
+      HRESULT r = request(
+          Kind::QueryInterface, [&](Writer& w, Connection&) { w.guid(iid); },
+          [&](Reader& rd, Connection&, HRESULT a) {
+            answer = a;
+            answered = rd.ok();
+            return answered ? a : RPC_E_DISCONNECTED;
+          });
+      if (!answered) return r;
       answers_.emplace_back(iid, answer);
     }
     if (FAILED(answer)) return answer;
@@ -108,88 +106,81 @@ class RemoteObject final : public IDispatch {
 
   HRESULT GetIDsOfNames(const IID&, const Bstr* names, unsigned count, LCID lcid, DISPID* ids) override {
     if (!ids || (count && !names)) return E_POINTER;
-    Connection::Ptr c = conn_.lock();
-    if (!c || !c->open()) return RPC_E_DISCONNECTED;
-    Writer w;
-    w.u32(id_);
-    w.u32(lcid);
-    w.u32(count);
-    for (unsigned i = 0; i < count; ++i) w.bstr(names[i]);
-    std::string reply;
-    HRESULT r = c->call(Kind::GetIDsOfNames, w, reply);
-    if (FAILED(r)) return r;
-    Reader rd(reply);
-    HRESULT answer = rd.i32();
-    uint32_t n = rd.count(4, kMaxArgs);
-    for (uint32_t i = 0; i < n; ++i) {
-      DISPID d = rd.i32();
-      if (i < count) ids[i] = d;
-    }
-    return rd.ok() ? answer : RPC_E_DISCONNECTED;
+    return request(
+        Kind::GetIDsOfNames,
+        [&](Writer& w, Connection&) {
+          w.u32(lcid);
+          w.u32(count);
+          for (unsigned i = 0; i < count; ++i) w.bstr(names[i]);
+        },
+        [&](Reader& rd, Connection&, HRESULT answer) {
+          uint32_t n = rd.count(4, kMaxArgs);
+          for (uint32_t i = 0; i < n; ++i) {
+            DISPID d = rd.i32();
+            if (i < count) ids[i] = d;
+          }
+          return rd.ok() ? answer : RPC_E_DISCONNECTED;
+        });
   }
 
   HRESULT Invoke(DISPID id, const IID&, LCID lcid, uint16_t flags, DispParams* params, Variant* result,
                  ExcepInfo* excep, unsigned* argErr) override {
-    Connection::Ptr c = conn_.lock();
-    if (!c || !c->open()) return RPC_E_DISCONNECTED;
     const unsigned cArgs = params ? params->cArgs : 0;
     const unsigned cNamed = params ? params->cNamedArgs : 0;
-    if ((cArgs && !params->rgvarg) || (cNamed && !params->rgdispidNamedArgs) || cNamed > cArgs) return E_INVALIDARG;
-    if (cArgs > kMaxArgs) return DISP_E_BADPARAMCOUNT;
-    Writer w;
-    w.u32(id_);
-    w.i32(id);
-    w.u32(lcid);
-    w.u16(flags);
-    w.u32(cArgs);
-    for (unsigned i = 0; i < cArgs; ++i) {
-      const Variant& a = params->rgvarg[i];
-      w.u8(a.isByRef() ? 1 : 0);
-      if (!c->writeVariant(w, a.deref())) {
-        if (argErr) *argErr = i;
-        return DISP_E_BADVARTYPE;
+    auto write = [&](Writer& w, Connection& c) -> HRESULT {
+      if ((cArgs && !params->rgvarg) || (cNamed && !params->rgdispidNamedArgs) || cNamed > cArgs) return E_INVALIDARG;
+      if (cArgs > kMaxArgs) return DISP_E_BADPARAMCOUNT;
+      w.i32(id);
+      w.u32(lcid);
+      w.u16(flags);
+      w.u32(cArgs);
+      for (unsigned i = 0; i < cArgs; ++i) {
+        const Variant& a = params->rgvarg[i];
+        w.u8(a.isByRef() ? 1 : 0);
+        if (!c.writeVariant(w, a.deref())) {
+          if (argErr) *argErr = i;
+          return DISP_E_BADVARTYPE;
+        }
       }
-    }
-    w.u32(cNamed);
-    for (unsigned i = 0; i < cNamed; ++i) w.i32(params->rgdispidNamedArgs[i]);
-    w.u8(result ? 1 : 0);
-    std::string reply;
-    HRESULT r = c->call(Kind::Invoke, w, reply);
-    if (FAILED(r)) return r;
-
-    Reader rd(reply);
-    HRESULT answer = rd.i32();
-    if (rd.u8()) {
-      Variant v;
-      c->readVariant(rd, v);
-      if (result) *result = std::move(v);
-    }
-    ExcepInfo ex;
-    ex.wCode = rd.u16();
-    ex.bstrSource = rd.bstr();
-    ex.bstrDescription = rd.bstr();
-    ex.bstrHelpFile = rd.bstr();
-    ex.scode = rd.i32();
-    uint32_t err = rd.u32();
-    uint32_t outs = rd.count(5, cArgs);
-    for (uint32_t i = 0; i < outs && rd.ok(); ++i) {
-      uint32_t index = rd.u32();
-      Variant v;
-      if (!c->readVariant(rd, v) || index >= cArgs || !params->rgvarg[index].isByRef()) return rd.fail<HRESULT>();
-      params->rgvarg[index].deref() = std::move(v);
-    }
-    if (rd.u8()) {
-      Bstr description = rd.bstr(), source = rd.bstr();
-      Guid g = rd.guid();
-      if (rd.ok()) setError(std::move(description), std::move(source), g);
-    }
-    if (!rd.ok()) {
-      c->protocolError();
-      return RPC_E_DISCONNECTED;
-    }
-    if (excep) *excep = std::move(ex);
-    if (argErr) *argErr = err;
-    return answer;
+      w.u32(cNamed);
+      for (unsigned i = 0; i < cNamed; ++i) w.i32(params->rgdispidNamedArgs[i]);
+      w.u8(result ? 1 : 0);
+      return S_OK;
+    };
+    auto read = [&](Reader& rd, Connection& c, HRESULT answer) -> HRESULT {
+      if (rd.u8()) {
+        Variant v;
+        c.readVariant(rd, v);
+        if (result) *result = std::move(v);
+      }
+      ExcepInfo ex;
+      ex.wCode = rd.u16();
+      ex.bstrSource = rd.bstr();
+      ex.bstrDescription = rd.bstr();
+      ex.bstrHelpFile = rd.bstr();
+      ex.scode = rd.i32();
+      uint32_t err = rd.u32();
+      uint32_t outs = rd.count(5, cArgs);
+      for (uint32_t i = 0; i < outs && rd.ok(); ++i) {
+        uint32_t index = rd.u32();
+        Variant v;
+        if (!c.readVariant(rd, v) || index >= cArgs || !params->rgvarg[index].isByRef()) return rd.fail<HRESULT>();
+        params->rgvarg[index].deref() = std::move(v);
+      }
+      if (rd.u8()) {
+        Bstr description = rd.bstr(), source = rd.bstr();
+        Guid g = rd.guid();
+        if (rd.ok()) setError(std::move(description), std::move(source), g);
+      }
+      if (!rd.ok()) {
+        c.protocolError();
+        return RPC_E_DISCONNECTED;
+      }
+      if (excep) *excep = std::move(ex);
+      if (argErr) *argErr = err;
+      return answer;
+    };
+    return request(Kind::Invoke, write, read);
   }
 
   // The proxy's connection ended.
@@ -202,6 +193,29 @@ class RemoteObject final : public IDispatch {
  private:
   ~RemoteObject() = default;
 
+  // One request about the object: it goes out with the object's id and what
+  // write adds (write may refuse with a failure), and its answer starts with
+  // the object's HRESULT; read takes the rest and gives the result. A closed
+  // connection gives RPC_E_DISCONNECTED, a failed call its failure.
+  template <class Write, class Read>
+  HRESULT request(Kind kind, Write&& write, Read&& read) {
+    Connection::Ptr c = conn_.lock();
+    if (!c || !c->open()) return RPC_E_DISCONNECTED;
+    Writer w;
+    w.u32(id_);
+    if constexpr (std::is_same_v<std::invoke_result_t<Write, Writer&, Connection&>, HRESULT>) {
+      if (HRESULT refused = write(w, *c); FAILED(refused)) return refused;
+    } else {
+      write(w, *c);
+    }
+    std::string reply;
+    HRESULT r = c->call(kind, w, reply);
+    if (FAILED(r)) return r;
+    Reader rd(reply);
+    HRESULT answer = rd.i32();
+    return read(rd, *c, answer);
+  }
+
   // IConnectionPointContainer of the object.
   struct Container final : IConnectionPointContainer {
     RemoteObject* self;
@@ -212,24 +226,18 @@ class RemoteObject final : public IDispatch {
     HRESULT FindConnectionPoint(const IID& iid, IConnectionPoint** out) override {
       if (!out) return E_POINTER;
       *out = nullptr;
-      Connection::Ptr c = self->conn_.lock();
-      if (!c || !c->open()) return RPC_E_DISCONNECTED;
-      Writer w;
-      w.u32(self->id_);
-      w.guid(iid);
-      std::string reply;
-      HRESULT r = c->call(Kind::FindConnectionPoint, w, reply);
-      if (FAILED(r)) return r;
-      Reader rd(reply);
-      HRESULT answer = rd.i32();
-      ComPtr<IUnknown> point;
-      if (!c->readObject(rd, point)) return RPC_E_DISCONNECTED;
-      if (FAILED(answer)) return answer;
-      if (!point) return E_UNEXPECTED;
-      void* p = nullptr;
-      if (point->QueryInterface(IID_RemoteProxy, &p) == S_OK)
-        static_cast<RemoteObject*>(p)->knowInterface(IConnectionPoint::kIID);
-      return point->QueryInterface(IConnectionPoint::kIID, reinterpret_cast<void**>(out));
+      return self->request(
+          Kind::FindConnectionPoint, [&](Writer& w, Connection&) { w.guid(iid); },
+          [&](Reader& rd, Connection& c, HRESULT answer) {
+            ComPtr<IUnknown> point;
+            if (!c.readObject(rd, point)) return RPC_E_DISCONNECTED;
+            if (FAILED(answer)) return answer;
+            if (!point) return E_UNEXPECTED;
+            void* p = nullptr;
+            if (point->QueryInterface(IID_RemoteProxy, &p) == S_OK)
+              static_cast<RemoteObject*>(p)->knowInterface(IConnectionPoint::kIID);
+            return point->QueryInterface(IConnectionPoint::kIID, reinterpret_cast<void**>(out));
+          });
     }
   };
 
@@ -242,19 +250,14 @@ class RemoteObject final : public IDispatch {
     ULONG Release() override { return self->Release(); }
     HRESULT GetConnectionInterface(IID* iid) override {
       if (!iid) return E_POINTER;
-      Connection::Ptr c = self->conn_.lock();
-      if (!c || !c->open()) return RPC_E_DISCONNECTED;
-      Writer w;
-      w.u32(self->id_);
-      std::string reply;
-      HRESULT r = c->call(Kind::ConnectionInterface, w, reply);
-      if (FAILED(r)) return r;
-      Reader rd(reply);
-      HRESULT answer = rd.i32();
-      Guid g = rd.guid();
-      if (!rd.ok()) return RPC_E_DISCONNECTED;
-      *iid = g;
-      return answer;
+      return self->request(
+          Kind::ConnectionInterface, [](Writer&, Connection&) {},
+          [&](Reader& rd, Connection&, HRESULT answer) {
+            Guid g = rd.guid();
+            if (!rd.ok()) return RPC_E_DISCONNECTED;
+            *iid = g;
+            return answer;
+          });
     }
     HRESULT GetConnectionPointContainer(IConnectionPointContainer** out) override {
       if (out) *out = nullptr;
@@ -264,33 +267,19 @@ class RemoteObject final : public IDispatch {
       if (!cookie) return E_POINTER;
       *cookie = 0;
       if (!sink) return E_POINTER;
-      Connection::Ptr c = self->conn_.lock();
-      if (!c || !c->open()) return RPC_E_DISCONNECTED;
-      Writer w;
-      w.u32(self->id_);
-      c->writeObject(w, sink);
-      std::string reply;
-      HRESULT r = c->call(Kind::Advise, w, reply);
-      if (FAILED(r)) return r;
-      Reader rd(reply);
-      HRESULT answer = rd.i32();
-      uint32_t k = rd.u32();
-      if (!rd.ok()) return RPC_E_DISCONNECTED;
-      *cookie = k;
-      return answer;
+      return self->request(
+          Kind::Advise, [&](Writer& w, Connection& c) { c.writeObject(w, sink); },
+          [&](Reader& rd, Connection&, HRESULT answer) {
+            uint32_t k = rd.u32();
+            if (!rd.ok()) return RPC_E_DISCONNECTED;
+            *cookie = k;
+            return answer;
+          });
     }
     HRESULT Unadvise(uint32_t cookie) override {
-      Connection::Ptr c = self->conn_.lock();
-      if (!c || !c->open()) return RPC_E_DISCONNECTED;
-      Writer w;
-      w.u32(self->id_);
-      w.u32(cookie);
-      std::string reply;
-      HRESULT r = c->call(Kind::Unadvise, w, reply);
-      if (FAILED(r)) return r;
-      Reader rd(reply);
-      HRESULT answer = rd.i32();
-      return rd.ok() ? answer : RPC_E_DISCONNECTED;
+      return self->request(
+          Kind::Unadvise, [&](Writer& w, Connection&) { w.u32(cookie); },
+          [](Reader& rd, Connection&, HRESULT answer) { return rd.ok() ? answer : RPC_E_DISCONNECTED; });
     }
   };
 

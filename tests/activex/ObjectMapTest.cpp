@@ -56,6 +56,15 @@ HRESULT invokeWith(IDispatch* d, const MemberDesc& m, std::vector<Variant> args,
 
 }  // namespace
 
+// Each class's table is named after, and answers, the interface of its entry.
+TEST(ObjectMap, TablesDescribeTheInterfaceOfTheirEntry) {
+  for (const tvrx::ObjectEntry& e : tvrx::objectMap()) {
+    if (!e.describe) continue;
+    EXPECT_EQ(e.describe().name, e.interfaceName) << e.coclass;
+    EXPECT_EQ(e.describe().iid, e.iid) << e.coclass;
+  }
+}
+
 // Every automation class of the object model: made through the object map,
 // it answers its own interface, has _initialize_ as DISPID 1 and, never
 // bound, answers every member with success and empty or null results.

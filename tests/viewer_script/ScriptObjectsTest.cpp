@@ -170,6 +170,26 @@ TEST_F(HostTest, MenuNamesAndIndexes) {
   EXPECT_TRUE(Eval(host, "var m = window.Menus.Menu(2); m.Name = 'a b c'; m.Name") == Variant::bstr(u"a b c"));
 }
 
+// Deletes name an item of the list they act on; any other index changes nothing.
+TEST_F(HostTest, MenuDeletesOutsideTheirListChangeNothing) {
+  Start(files.Write("a.vtd", {{"Main", "", ""}}));
+  Eval(host, "window.Menus.Add('a'); window.Menus.Add('b'); var m = window.Menus.Menu(0);"
+             "m.Insert(0, 'x', 'X', '', ''); m.Insert(1, 'y', 'Y', '', ''); m.Items(0).Insert(0, 's', 'S', '', '');");
+  struct Case {
+    const char* code;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"window.Menus.Delete(-1); window.Menus.Delete(2); window.Menus.Count", 2},
+      {"window.Menus.Menu(0).Delete(-1); window.Menus.Menu(0).Delete(2); window.Menus.Menu(0).Count", 2},
+      {"window.Menus.Menu(0).Items(0).Delete(1); window.Menus.Menu(0).Items(0).Count", 1},
+      {"window.Menus.Menu(0).Items(0).Delete(0); window.Menus.Menu(0).Items(0).Count", 0},
+      {"window.Menus.Menu(0).Delete(1); window.Menus.Menu(0).Count", 1},
+      {"window.Menus.Delete(1); window.Menus.Count", 1},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Eval(host, c.code) == Variant::i4(c.expected)) << c.code;
+}
+
 TEST_F(HostTest, PopUpPoints) {
   Start(files.Write("a.vtd", {{"Main", "", ""}}));
   struct Case {

@@ -57,6 +57,13 @@ struct HostObjects {
   static const char* interfaceNameOf(const com::CLSID& clsid) { return velmora::interfaceNameOf(clsid); }
 };
 
+// The interface of a class that scripts reach by name only: IDispatch under
+// the interface's own IID.
+template <com::Guid kIid>
+struct DispatchInterface : com::IDispatch {
+  static constexpr com::IID kIID = kIid;
+};
+
 template <class Derived, class Interface, class Kind = CountedObjects>
 class AutoObject : public com::AutomationObject<Derived, Interface, Kind> {
  public:

@@ -205,12 +205,8 @@ TMapForm* FormOf(TMapForms* forms, const Variant& index) {
 
 }  // namespace
 
-struct ITVRAForms : IDispatch {
-  static constexpr IID kIID = guids::IID_ITVRAForms;
-};
-struct ITVRAForm : IDispatch {
-  static constexpr IID kIID = guids::IID_ITVRAForm;
-};
+using ITVRAForms = velmora::DispatchInterface<guids::IID_ITVRAForms>;
+using ITVRAForm = velmora::DispatchInterface<guids::IID_ITVRAForm>;
 
 class TTVRAFormsImpl final : public AutoObject<TTVRAFormsImpl, ITVRAForms, HostObjects> {
  public:
@@ -232,11 +228,7 @@ class TTVRAFormsImpl final : public AutoObject<TTVRAFormsImpl, ITVRAForms, HostO
     *v = f ? MakeFormObject(f->Handle()) : ComPtr<IDispatch>();
     return S_OK;
   }
-  HRESULT get_Count(int32_t* v) {
-    TMapForms* f = b_.engine();
-    *v = f ? f->GetCount() : 0;
-    return S_OK;
-  }
+  HRESULT get_Count(int32_t* v) { return b_.count(v); }
   HRESULT Add(const std::string& name, int32_t type, int32_t* index) {
     *index = -1;
     TMapForms* f = b_.engine();
@@ -250,8 +242,8 @@ class TTVRAFormsImpl final : public AutoObject<TTVRAFormsImpl, ITVRAForms, HostO
     });
   }
   HRESULT Delete(int32_t index) {
-    TMapForms* f = b_.engine();
-    if (!f || index < 0 || index >= f->GetCount()) return S_OK;
+    TMapForms* f = b_.at(index);
+    if (!f) return S_OK;
     return guard([&] { f->Delete(index); });
   }
 
@@ -284,16 +276,13 @@ class TTVRAFormImpl final : public AutoObject<TTVRAFormImpl, ITVRAForm, HostObje
     return t;
   }
   HRESULT _initialize_(int32_t v) { return b_.bind(v); }
-  HRESULT get_Name(std::string* v) { return text(v, &TMapForm::Name); }
+  HRESULT get_Name(std::string* v) { return b_.getText(v, &TMapForm::Name); }
   // Names stay as the document has them: a put changes nothing.
   HRESULT put_Name(const std::string&) { return S_OK; }
-  HRESULT get_Caption(std::string* v) { return text(v, &TMapForm::Caption); }
+  HRESULT get_Caption(std::string* v) { return b_.getText(v, &TMapForm::Caption); }
   // A live window shows the new caption from its next Show.
-  HRESULT put_Caption(const std::string& v) {
-    if (TMapForm* f = b_.engine()) f->Caption = v;
-    return S_OK;
-  }
-  HRESULT get_Code(std::string* v) { return text(v, &TMapForm::Code); }
+  HRESULT put_Caption(const std::string& v) { return b_.putText(v, &TMapForm::Caption); }
+  HRESULT get_Code(std::string* v) { return b_.getText(v, &TMapForm::Code); }
   HRESULT put_Code(const std::string& v) {
     return guard([&] {
       if (TMapForm* f = b_.engine()) forms::SetCode(*f, v);
@@ -347,11 +336,6 @@ class TTVRAFormImpl final : public AutoObject<TTVRAFormImpl, ITVRAForm, HostObje
   }
 
  private:
-  HRESULT text(std::string* v, std::string TMapForm::*field) {
-    TMapForm* f = b_.engine();
-    *v = f ? f->*field : std::string();
-    return S_OK;
-  }
   Bound<TMapForm> b_;
 };
 

@@ -59,9 +59,7 @@ bool boolIn(VariantBool v) { return v.value != 0; }
 
 // --- the application object -------------------------------------------------
 
-struct ITVRApplication : IDispatch {
-  static constexpr IID kIID = guids::IID_ITVRApplication;
-};
+using ITVRApplication = velmora::DispatchInterface<guids::IID_ITVRApplication>;
 
 class TTVRApplicationImpl final : public AutoObject<TTVRApplicationImpl, ITVRApplication, HostObjects> {
  public:
@@ -214,9 +212,7 @@ class TTVRApplicationImpl final : public AutoObject<TTVRApplicationImpl, ITVRApp
 
 // --- timers -----------------------------------------------------------------
 
-struct ITVRATimers : IDispatch {
-  static constexpr IID kIID = guids::IID_ITVRATimers;
-};
+using ITVRATimers = velmora::DispatchInterface<guids::IID_ITVRATimers>;
 
 class TTVRATimersImpl final : public AutoObject<TTVRATimersImpl, ITVRATimers, HostObjects> {
  public:
@@ -244,9 +240,7 @@ class TTVRATimersImpl final : public AutoObject<TTVRATimersImpl, ITVRATimers, Ho
 
 // --- debugging --------------------------------------------------------------
 
-struct ITVRDebug : IDispatch {
-  static constexpr IID kIID = guids::IID_ITVRDebug;
-};
+using ITVRDebug = velmora::DispatchInterface<guids::IID_ITVRDebug>;
 
 class TTVRDebugImpl final : public AutoObject<TTVRDebugImpl, ITVRDebug, HostObjects> {
  public:
@@ -266,9 +260,7 @@ class TTVRDebugImpl final : public AutoObject<TTVRDebugImpl, ITVRDebug, HostObje
   }
 };
 
-struct ITVRADebug : IDispatch {
-  static constexpr IID kIID = guids::IID_ITVRADebug;
-};
+using ITVRADebug = velmora::DispatchInterface<guids::IID_ITVRADebug>;
 
 class TTVRADebugImpl;
 
@@ -415,15 +407,9 @@ std::unique_ptr<TMapMenuItem> newItem(const std::string& name, const std::string
 
 }  // namespace
 
-struct ITVRAMenus : IDispatch {
-  static constexpr IID kIID = guids::IID_ITVRAMenus;
-};
-struct ITVRAMenu : IDispatch {
-  static constexpr IID kIID = guids::IID_ITVRAMenu;
-};
-struct ITVRAMenuItem : IDispatch {
-  static constexpr IID kIID = guids::IID_ITVRAMenuItem;
-};
+using ITVRAMenus = velmora::DispatchInterface<guids::IID_ITVRAMenus>;
+using ITVRAMenu = velmora::DispatchInterface<guids::IID_ITVRAMenu>;
+using ITVRAMenuItem = velmora::DispatchInterface<guids::IID_ITVRAMenuItem>;
 
 class TTVRAMenusImpl final : public AutoObject<TTVRAMenusImpl, ITVRAMenus, HostObjects> {
  public:
@@ -449,11 +435,7 @@ class TTVRAMenusImpl final : public AutoObject<TTVRAMenusImpl, ITVRAMenus, HostO
     *v = menu ? MakeMenuObject(menu->Handle()) : ComPtr<IDispatch>();
     return S_OK;
   }
-  HRESULT get_Count(int32_t* v) {
-    TMapMenus* m = b_.engine();
-    *v = m ? m->GetCount() : 0;
-    return S_OK;
-  }
+  HRESULT get_Count(int32_t* v) { return b_.count(v); }
   HRESULT Add(const std::string& name, int32_t* index) {
     *index = -1;
     TMapMenus* m = b_.engine();
@@ -465,8 +447,8 @@ class TTVRAMenusImpl final : public AutoObject<TTVRAMenusImpl, ITVRAMenus, HostO
     });
   }
   HRESULT Delete(int32_t index) {
-    TMapMenus* m = b_.engine();
-    if (!m || index < 0 || index >= m->GetCount()) return S_OK;
+    TMapMenus* m = b_.at(index);
+    if (!m) return S_OK;
     return guard([&] {
       m->Delete(index);
       pruneBuilt();
@@ -492,13 +474,9 @@ class TTVRAMenusImpl final : public AutoObject<TTVRAMenusImpl, ITVRAMenus, HostO
   Bound<TMapMenus> b_;
 };
 
-// Insert and Delete of TVRAMenu and TVRAMenuItem, on a list of items.
+// Items, Insert and Delete of TVRAMenu and TVRAMenuItem, on a list of items.
 template <class Owner>
 struct ItemList {
-  static HRESULT count(Owner* o, int32_t* v) {
-    *v = o ? o->GetCount() : 0;
-    return S_OK;
-  }
   static HRESULT item(Owner* o, int32_t index, ComPtr<IDispatch>* v) {
     TMapMenuItem* it = o ? o->GetItem(index) : nullptr;
     *v = it ? MakeMenuItemObject(it->Handle()) : ComPtr<IDispatch>();
@@ -509,8 +487,9 @@ struct ItemList {
     if (!o || index < 0 || index > o->GetCount()) return;
     InsertItem(*o, index, newItem(name, caption, shortCut, function));
   }
+  // o: the list when index names one of its items (Bound::at).
   static void remove(Owner* o, int32_t index) {
-    if (!o || index < 0 || index >= o->GetCount()) return;
+    if (!o) return;
     o->Delete(index);
     pruneBuilt();
   }
@@ -534,23 +513,16 @@ class TTVRAMenuImpl final : public AutoObject<TTVRAMenuImpl, ITVRAMenu, HostObje
     return t;
   }
   HRESULT _initialize_(int32_t v) { return b_.bind(v); }
-  HRESULT get_Name(std::string* v) {
-    TMapMenu* m = b_.engine();
-    *v = m ? m->name : std::string();
-    return S_OK;
-  }
-  HRESULT put_Name(const std::string& v) {
-    if (TMapMenu* m = b_.engine()) m->name = v;
-    return S_OK;
-  }
+  HRESULT get_Name(std::string* v) { return b_.getText(v, &TMapMenu::name); }
+  HRESULT put_Name(const std::string& v) { return b_.putText(v, &TMapMenu::name); }
   HRESULT get_Items(int32_t index, ComPtr<IDispatch>* v) { return L::item(b_.engine(), index, v); }
-  HRESULT get_Count(int32_t* v) { return L::count(b_.engine(), v); }
+  HRESULT get_Count(int32_t* v) { return b_.count(v); }
   HRESULT Insert(int32_t index, const std::string& name, const std::string& caption, const std::string& shortCut,
                  const std::string& function) {
     return guard([&] { L::insert(b_.engine(), index, name, caption, shortCut, function); });
   }
   HRESULT Delete(int32_t index) {
-    return guard([&] { L::remove(b_.engine(), index); });
+    return guard([&] { L::remove(b_.at(index), index); });
   }
 
  private:
@@ -582,33 +554,24 @@ class TTVRAMenuItemImpl final : public AutoObject<TTVRAMenuItemImpl, ITVRAMenuIt
   }
   HRESULT _initialize_(int32_t v) { return b_.bind(v); }
   HRESULT get_Items(int32_t index, ComPtr<IDispatch>* v) { return L::item(b_.engine(), index, v); }
-  HRESULT get_Count(int32_t* v) { return L::count(b_.engine(), v); }
+  HRESULT get_Count(int32_t* v) { return b_.count(v); }
   HRESULT Insert(int32_t index, const std::string& name, const std::string& caption, const std::string& shortCut,
                  const std::string& function) {
     return guard([&] { L::insert(b_.engine(), index, name, caption, shortCut, function); });
   }
   HRESULT Delete(int32_t index) {
-    return guard([&] { L::remove(b_.engine(), index); });
+    return guard([&] { L::remove(b_.at(index), index); });
   }
-  HRESULT get_Caption(std::string* v) { return text(v, &TMapMenuItem::Caption); }
-  HRESULT put_Caption(const std::string& v) { return store(v, &TMapMenuItem::Caption); }
-  HRESULT get_ShortCut(std::string* v) { return text(v, &TMapMenuItem::ShortCut); }
-  HRESULT put_ShortCut(const std::string& v) { return store(v, &TMapMenuItem::ShortCut); }
-  HRESULT get_Function(std::string* v) { return text(v, &TMapMenuItem::Function); }
-  HRESULT put_Function(const std::string& v) { return store(v, &TMapMenuItem::Function); }
-  HRESULT get_Name(std::string* v) { return text(v, &TMapMenuItem::Name); }
-  HRESULT put_Name(const std::string& v) { return store(v, &TMapMenuItem::Name); }
+  HRESULT get_Caption(std::string* v) { return b_.getText(v, &TMapMenuItem::Caption); }
+  HRESULT put_Caption(const std::string& v) { return b_.putText(v, &TMapMenuItem::Caption); }
+  HRESULT get_ShortCut(std::string* v) { return b_.getText(v, &TMapMenuItem::ShortCut); }
+  HRESULT put_ShortCut(const std::string& v) { return b_.putText(v, &TMapMenuItem::ShortCut); }
+  HRESULT get_Function(std::string* v) { return b_.getText(v, &TMapMenuItem::Function); }
+  HRESULT put_Function(const std::string& v) { return b_.putText(v, &TMapMenuItem::Function); }
+  HRESULT get_Name(std::string* v) { return b_.getText(v, &TMapMenuItem::Name); }
+  HRESULT put_Name(const std::string& v) { return b_.putText(v, &TMapMenuItem::Name); }
 
  private:
-  HRESULT text(std::string* v, std::string TMapMenuItem::*field) {
-    TMapMenuItem* it = b_.engine();
-    *v = it ? it->*field : std::string();
-    return S_OK;
-  }
-  HRESULT store(const std::string& v, std::string TMapMenuItem::*field) {
-    if (TMapMenuItem* it = b_.engine()) it->*field = v;
-    return S_OK;
-  }
   Bound<TMapMenuItem> b_;
 };
 

@@ -48,6 +48,29 @@ class Bound {
   }
   Engine* engine() const { return live::resolve<Engine>(handle_); }
 
+  // A text field of the engine object: empty when unbound or gone; a put
+  // then changes nothing.
+  com::HRESULT getText(std::string* v, std::string Engine::*field) const {
+    Engine* e = engine();
+    *v = e ? e->*field : std::string();
+    return com::S_OK;
+  }
+  com::HRESULT putText(const std::string& v, std::string Engine::*field) const {
+    if (Engine* e = engine()) e->*field = v;
+    return com::S_OK;
+  }
+  // For an engine list: its count, 0 when unbound or gone.
+  com::HRESULT count(int32_t* v) const {
+    Engine* e = engine();
+    *v = e ? e->GetCount() : 0;
+    return com::S_OK;
+  }
+  // For an engine list: the list when index names one of its items, else null.
+  Engine* at(int32_t index) const {
+    Engine* e = engine();
+    return e && index >= 0 && index < e->GetCount() ? e : nullptr;
+  }
+
  private:
   uint32_t handle_ = 0;
 };
