@@ -226,7 +226,7 @@ void TMapObjects::Draw(gdi::DC& dc, const TMapView& view) {
   std::vector<uint32_t> shown;
   Find(view.Culling(true), shown);
   for (uint32_t i : shown) {
-    TMapObject* o = objects_[i].get();
+    TMapObject* o = objects_[i];
     if (o->Draw(dc, view)) drawn_.push_back(o);
   }
 }

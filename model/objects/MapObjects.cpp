@@ -20,39 +20,52 @@ TMapObjects::~TMapObjects() {
   const int layer = page_ ? page_->IndexOfLayer(this) : -1;
   if (layer >= 0 && !objects_.empty()) page_->UnbindObjects(layer, GetCount());
   drawn_.clear();
-  // From the first, in one pass.
-  for (auto& o : objects_) o.reset();
+  // From the first, in one pass; the pool frees the slots after.
+  for (TMapObject* o : objects_) o->~TMapObject();
   objects_.clear();
 }
 
 TMapObject* TMapObjects::GetItem(int index) const {
   if (index < 0 || index >= GetCount()) return nullptr;
-  return objects_[size_t(index)].get();
+  return objects_[size_t(index)];
 }
 
-std::unique_ptr<TMapObject> TMapObjects::Make(int kind) {
-  auto o = std::make_unique<TMapObject>(page_, &objectSchema_, kind, document_);
-  o->FillMissingParams();
+TMapObject* TMapObjects::Make(int kind, bool library, bool fill) {
+  void* slot = pool_.Take();
+  TMapObject* o = nullptr;
+  try {
+    o = new (slot) TMapObject(page_, &objectSchema_, kind, library ? document_ : nullptr);
+    if (fill) o->FillMissingParams();
+  } catch (...) {
+    if (o) o->~TMapObject();
+    pool_.Give(slot);
+    throw;
+  }
   return o;
 }
 
-int TMapObjects::Take(int index, std::unique_ptr<TMapObject> object) {
-  TMapObject* o = object.get();
+void TMapObjects::Destroy(TMapObject* object) {
+  object->~TMapObject();
+  pool_.Give(object);
+}
+
+int TMapObjects::Take(int index, TMapObject* o) {
+  try {
+    objects_.insert(objects_.begin() + index, o);
+  } catch (...) {
+    Destroy(o);
+    throw;
+  }
   o->layer_ = this;
-  objects_.insert(objects_.begin() + index, std::move(object));
   if (index_.Kept()) o->indexSlot_ = index_.Insert(size_t(index), o->Box());
   return index;
 }
 
-int TMapObjects::AddBitmapObject() {
-  auto o = std::make_unique<TMapObject>(page_, &objectSchema_);
-  o->FillMissingParams();
-  return Take(GetCount(), std::move(o));
-}
+int TMapObjects::AddBitmapObject() { return Take(GetCount(), Make(objkind::Bitmap, false, true)); }
 
 int TMapObjects::Add(int kind) {
   if (!objkind::Valid(kind)) return -1;
-  return Take(GetCount(), Make(kind));
+  return Take(GetCount(), Make(kind, true, true));
 }
 
 void TMapObjects::Remap(int oldIndex, int from, int to, int delta) {
@@ -65,15 +78,16 @@ void TMapObjects::Remap(int oldIndex, int from, int to, int delta) {
 int TMapObjects::Insert(int index, int kind) {
   if (index < 0 || index > GetCount() || !objkind::Valid(kind)) return -1;
   Remap(-1, index, GetCount() - 1, +1);
-  return Take(index, Make(kind));
+  return Take(index, Make(kind, true, true));
 }
 
 void TMapObjects::Remove(int index) {
-  TMapObject* gone = objects_[size_t(index)].get();
+  TMapObject* gone = objects_[size_t(index)];
   drawn_.erase(std::remove(drawn_.begin(), drawn_.end(), gone), drawn_.end());
   if (index_.Kept()) index_.Erase(size_t(index));
   gone->layer_ = nullptr;
   objects_.erase(objects_.begin() + index);
+  Destroy(gone);
 }
 
 void TMapObjects::Delete(int index) {
@@ -84,7 +98,7 @@ void TMapObjects::Delete(int index) {
 
 int TMapObjects::IndexOf(const TMapObject* object) const {
   for (size_t i = 0; i < objects_.size(); ++i)
-    if (objects_[i].get() == object) return int(i);
+    if (objects_[i] == object) return int(i);
   return -1;
 }
 
@@ -156,10 +170,10 @@ int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
         // The values are made after the read, which replaces them anyway.
         int index;
         switch (tags::ClassOf(tag) == tags::MapObjectClass ? tag & 0xFFFF : 0) {
-          case 2: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, objkind::Polyline, document_)); break;
-          case 3: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, objkind::Reference, document_)); break;
-          case 4: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_, objkind::Marks, document_)); break;
-          default: index = Take(GetCount(), std::make_unique<TMapObject>(page_, &objectSchema_)); break;
+          case 2: index = Take(GetCount(), Make(objkind::Polyline, true, false)); break;
+          case 3: index = Take(GetCount(), Make(objkind::Reference, true, false)); break;
+          case 4: index = Take(GetCount(), Make(objkind::Marks, true, false)); break;
+          default: index = Take(GetCount(), Make(objkind::Bitmap, false, false)); break;
         }
         TMapObject& o = *objects_[size_t(index)];
         const int64_t next = o.ReadChunk(file, int64_t(at));

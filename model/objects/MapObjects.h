@@ -7,6 +7,7 @@
 
 #include "model/attributes/Params.h"
 #include "model/objects/MapObject.h"
+#include "platform/base/SlotPool.h"
 
 class TMapObjects {
  public:
@@ -58,13 +59,19 @@ class TMapObjects {
 
  private:
   friend class TMapObject;
-  std::unique_ptr<TMapObject> Make(int kind);
-  int Take(int index, std::unique_ptr<TMapObject> object);
+  // A new object in a slot of the layer's pool, with the document's library when
+  // `library`, its values made when `fill`.
+  TMapObject* Make(int kind, bool library, bool fill);
+  void Destroy(TMapObject* object);
+  int Take(int index, TMapObject* object);
   void Remove(int index);
   void Remap(int oldIndex, int from, int to, int delta);
   void ObjectMoved(TMapObject& object);
 
-  std::vector<std::unique_ptr<TMapObject>> objects_;
+  // The objects live in the pool's slots and are owned by this list: deleting one
+  // gives its slot back, and the layer frees its chunks at once when it goes.
+  SlotPool pool_{sizeof(TMapObject)};
+  std::vector<TMapObject*> objects_;
   std::vector<TMapObject*> drawn_;
   TParams objectSchema_;
   TParams layerSchema_;

@@ -1,6 +1,9 @@
 // Map layers: list operations, defaults, the drawn list, hit order and the layer section.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "model/file/Document.h"
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
@@ -257,6 +260,31 @@ TEST(MapLayer, TruncatedAndDamagedLayersStayInBounds) {
   };
   SweepTruncations(bytes, read);
   SweepCorruptions(bytes, read);
+}
+
+TEST(MapLayer, ObjectsDeletedOneByOneLeaveNoHandleToTheirSuccessors) {
+  // Objects made after deletions take the places the deleted ones left; a
+  // handle of a deleted object never resolves to one of them.
+  TMapObjects layer(nullptr, nullptr);
+  for (int i = 0; i < 40; ++i) layer.Add(i % 4);
+  std::vector<uint32_t> gone;
+  for (int i = 39; i >= 0; i -= 3) {
+    gone.push_back(layer.GetItem(i)->Handle());
+    layer.Delete(i);
+  }
+  const int kept = layer.GetCount();
+  for (int i = 0; i < 30; ++i) {
+    TMapObject* o = layer.GetItem(layer.Insert(i % (layer.GetCount() + 1), i % 4));
+    EXPECT_EQ(o->Kind(), i % 4);
+    EXPECT_EQ(o->Values().GetCount(), 3);
+    EXPECT_EQ(live::resolve<TMapObject>(o->Handle()), o);
+  }
+  EXPECT_EQ(layer.GetCount(), kept + 30);
+  for (uint32_t h : gone) EXPECT_EQ(live::resolve<TMapObject>(h), nullptr);
+  std::set<const TMapObject*> distinct;
+  for (int i = 0; i < layer.GetCount(); ++i) distinct.insert(layer.GetItem(i));
+  EXPECT_EQ(distinct.size(), size_t(layer.GetCount()));
+  while (layer.GetCount() > 0) layer.Delete(layer.GetCount() / 2);
 }
 
 }  // namespace

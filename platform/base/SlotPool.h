@@ -1,0 +1,85 @@
+#pragma once
+// Equal slots for the objects one owner makes by the hundred thousand and
+// mostly lets go of all at once (a layer's map objects): a slot is cut from a
+// chunk of many, a slot given back is reused by the next one taken, and the
+// chunks are freed together when the pool goes, instead of one heap block each.
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VT_SLOT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VT_SLOT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VT_SLOT_POISON(p, n) ((void)(p), (void)(n))
+#define VT_SLOT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+class SlotPool {
+ public:
+  // Slots of `size` bytes, aligned for any fundamental type.
+  explicit SlotPool(size_t size) : size_(std::max((size + kAlign - 1) / kAlign * kAlign, sizeof(void*))) {}
+  SlotPool(const SlotPool&) = delete;
+  SlotPool& operator=(const SlotPool&) = delete;
+  // Every slot's object must be gone.
+  ~SlotPool() {
+    for (const Chunk& c : chunks_) {
+      VT_SLOT_UNPOISON(c.bytes, c.size);
+      std::free(c.bytes);
+    }
+  }
+
+  // A slot not in use, its bytes undefined. Under the address sanitizer a slot
+  // not taken may not be touched, so a use after Give is reported.
+  void* Take() {
+    void* p;
+    if (free_) {
+      p = free_;
+      VT_SLOT_UNPOISON(p, sizeof(void*));
+      free_ = *static_cast<void**>(p);
+    } else {
+      if (next_ == end_) NewChunk();
+      p = next_;
+      next_ += size_;
+    }
+    VT_SLOT_UNPOISON(p, size_);
+    return p;
+  }
+  void Give(void* slot) {
+    *static_cast<void**>(slot) = free_;
+    free_ = slot;
+    VT_SLOT_POISON(slot, size_);
+  }
+
+ private:
+  static constexpr size_t kAlign = alignof(std::max_align_t);
+  static constexpr size_t kMaxChunkSlots = 1024;
+
+  void NewChunk() {
+    chunks_.reserve(chunks_.size() + 1);
+    const size_t bytes = size_ * chunkSlots_;
+    char* c = static_cast<char*>(std::malloc(bytes));
+    if (!c) throw std::bad_alloc();
+    VT_SLOT_POISON(c, bytes);
+    chunks_.push_back({c, bytes});
+    next_ = c;
+    end_ = c + bytes;
+    // Doubling from a few slots, so a small owner (the object library) wastes little.
+    chunkSlots_ = std::min(chunkSlots_ * 2, kMaxChunkSlots);
+  }
+
+  size_t size_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  void* free_ = nullptr;
+  struct Chunk {
+    char* bytes;
+    size_t size;
+  };
+
+  size_t chunkSlots_ = 8;
+  std::vector<Chunk> chunks_;
+};
