@@ -74,14 +74,14 @@ TMapCommNode* TMapComm::MakeNode(int index, int32_t x, int32_t y) {
   TMapCommNodePtr node(levels_ ? levels_->NodePool().Make(x, y, levels_, this, page_)
                                : new TMapCommNode(x, y, levels_, this, page_));
   states_->Insert(run_, uint32_t(index));
-  nodes_.insert(nodes_.begin() + index, std::move(node));
+  nodes_.insert(at, std::move(node));
   Renumber(at);
   return nodes_[at].get();
 }
 
 void TMapComm::DestroyNode(int index) {
   TMapCommNodePtr gone = std::move(nodes_[size_t(index)]);
-  nodes_.erase(nodes_.begin() + index);
+  nodes_.erase(size_t(index));
   gone.reset();
   states_->Erase(run_, uint32_t(index));
   Renumber(size_t(index));
@@ -325,8 +325,8 @@ void TMapComm::CopyFrom(TMapComm& source, int32_t x, int32_t y) {
     const int32_t py = Saturate32(int64_t(n->Y()) - from.Y + y);
     const int index = GetNodeCount();
     MakeNode(index, px, py);
-    nodes_.back()->SetX(px);
-    nodes_.back()->SetY(py);
+    nodes_[size_t(index)]->SetX(px);
+    nodes_[size_t(index)]->SetY(py);
     UpdateBounds();
     if (AutoConnect()) ConnectCoincident(index, px, py);
   }

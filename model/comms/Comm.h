@@ -13,6 +13,7 @@
 #include "model/comms/CommNodeStates.h"
 #include "model/comms/CommStatus.h"
 #include "model/draw/SpatialIndex.h"
+#include "platform/base/InlineArray.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
 
@@ -184,7 +185,8 @@ class TMapComm {
   TMapCommBounds bounds_;
   int32_t mark_ = -1;
   mutable std::unique_ptr<TMapCommStatus> status_;
-  std::vector<TMapCommNodePtr> nodes_;
+  // Most lines have a few nodes: those are kept in place.
+  InlineArray<TMapCommNodePtr, 4> nodes_;
   // The nodes' state bits and colours: a run of the level list's arrays (or
   // of the line's own, outside a list), in node order.
   friend class TMapCommNode;

@@ -41,11 +41,15 @@ void TMapCommNode::Retargeted() {
 
 template <class Pred>
 void TMapCommNode::RemoveLinksIf(Pred pred) {
-  links_.erase_if([&](const TMapCommLink& l) {
-    if (!pred(l)) return false;
-    if (TMapCommLevels* list = Levels()) list->LinkRemoved(l);
-    return true;
-  });
+  // Each link asked once, in order.
+  for (uint32_t i = 0; i < links_.size();) {
+    if (!pred(links_[i])) {
+      ++i;
+      continue;
+    }
+    if (TMapCommLevels* list = Levels()) list->LinkRemoved(links_[i]);
+    links_.erase(i);
+  }
 }
 
 void TMapCommNode::SetX(int32_t x) {
@@ -79,7 +83,7 @@ const TMapCommLink* TMapCommNode::GetLink(int index) const {
 
 void TMapCommNode::AddLink(int32_t level, int32_t line, int32_t node, int32_t type) {
   links_.push_back({level, line, node, type});
-  if (TMapCommLevels* list = Levels()) list->LinkAdded(links_.back());
+  if (TMapCommLevels* list = Levels()) list->LinkAdded(links_[links_.size() - 1]);
 }
 
 void TMapCommNode::ClearLinks() {

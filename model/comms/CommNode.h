@@ -2,13 +2,12 @@
 // A node of a communication line: a position, the state bits supply propagation
 // sets and reads, the colours it hands on, links to nodes of other lines (by
 // level, line and node index, never by pointer) and the map object under it.
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/base/InlineArray.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
 
@@ -49,59 +48,7 @@ static_assert(sizeof(TMapCommLink) == 16);
 
 // A node's links in order. Most nodes hold none or one, so one is kept in
 // place and only more take a block of their own.
-class TMapCommLinks {
- public:
-  TMapCommLinks() = default;
-  ~TMapCommLinks() {
-    if (capacity_ > 1) delete[] heap_;
-  }
-  TMapCommLinks(const TMapCommLinks&) = delete;
-  TMapCommLinks& operator=(const TMapCommLinks&) = delete;
-
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  TMapCommLink* begin() { return data(); }
-  TMapCommLink* end() { return data() + size_; }
-  const TMapCommLink* begin() const { return data(); }
-  const TMapCommLink* end() const { return data() + size_; }
-  TMapCommLink& operator[](size_t i) { return data()[i]; }
-  const TMapCommLink& operator[](size_t i) const { return data()[i]; }
-  TMapCommLink& back() { return data()[size_ - 1]; }
-
-  void reserve(size_t n) {
-    if (n <= capacity_) return;
-    TMapCommLink* room = new TMapCommLink[n];
-    std::copy(begin(), end(), room);
-    if (capacity_ > 1) delete[] heap_;
-    heap_ = room;
-    capacity_ = uint32_t(n);
-  }
-  void push_back(const TMapCommLink& link) {
-    if (size_ == capacity_) reserve(size_t(capacity_) * 2);
-    data()[size_++] = link;
-  }
-  void erase(size_t i) {
-    std::copy(begin() + i + 1, end(), begin() + i);
-    --size_;
-  }
-  // Asks `pred` once per link, in order.
-  template <class Pred>
-  void erase_if(Pred pred) {
-    size_ = uint32_t(std::remove_if(begin(), end(), pred) - begin());
-  }
-  void clear() { size_ = 0; }
-
- private:
-  TMapCommLink* data() { return capacity_ > 1 ? heap_ : &one_; }
-  const TMapCommLink* data() const { return capacity_ > 1 ? heap_ : &one_; }
-
-  union {
-    TMapCommLink one_{};
-    TMapCommLink* heap_;
-  };
-  uint32_t size_ = 0;
-  uint32_t capacity_ = 1;
-};
+using TMapCommLinks = InlineArray<TMapCommLink, 1>;
 
 // Layer of the node's page and object in that layer; -1 = not bound.
 struct TMapCommBinding {
