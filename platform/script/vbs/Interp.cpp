@@ -18,6 +18,21 @@ namespace {
 
 constexpr size_t kStackMargin = 256 * 1024;
 
+// One more level of running code for as long as it runs; the clock starts only at the outermost.
+struct DepthGuard {
+  explicit DepthGuard(int32_t& d) : d(d) { ++d; }
+  ~DepthGuard() { --d; }
+  int32_t& d;
+};
+
+// The chunk whose top-level code runs, given back to the code it interrupts.
+struct ChunkGuard {
+  ChunkGuard(size_t& c, size_t now) : c(c), saved(c) { c = now; }
+  ~ChunkGuard() { c = saved; }
+  size_t& c;
+  size_t saved;
+};
+
 std::u16string quoted(const std::u16string& name) { return u" '" + name + u"'"; }
 
 [[noreturn]] void raiseNamed(int32_t n, const std::u16string& name) {
@@ -318,18 +333,8 @@ void Interp::AddUnit(std::shared_ptr<Unit> unit, size_t chunk, bool keep) {
   declareTop(unit->top, names);
   for (const Expr* e : names) addGlobal(e->name);
   Frame top;
-  size_t saved = chunk_;
-  chunk_ = chunk;
-  struct Restore {
-    size_t& c;
-    size_t v;
-    ~Restore() { c = v; }
-  } restore{chunk_, saved};
-  ++depth_;
-  struct Depth {
-    int32_t& d;
-    ~Depth() { --d; }
-  } dg{depth_};
+  ChunkGuard in(chunk_, chunk);
+  DepthGuard dg(depth_);
   execBlock(unit->top, top);
 }
 
@@ -337,28 +342,14 @@ Value Interp::Call(const std::u16string& name, std::vector<Value> args) {
   int32_t g = findGlobal(lowerAscii(name));
   if (g < 0 || !globals_[static_cast<size_t>(g)].proc) raiseNamed(35, name);
   std::shared_ptr<Proc> p = globals_[static_cast<size_t>(g)].proc;
-  ++depth_;
-  struct Depth {
-    int32_t& d;
-    ~Depth() { --d; }
-  } dg{depth_};
+  DepthGuard dg(depth_);
   return callProc(*p, nullptr, &args, nullptr);
 }
 
 Value Interp::EvalExpr(Expr& e, size_t chunk) {
   Frame top;
-  size_t saved = chunk_;
-  chunk_ = chunk;
-  struct Restore {
-    size_t& c;
-    size_t v;
-    ~Restore() { c = v; }
-  } restore{chunk_, saved};
-  ++depth_;
-  struct Depth {
-    int32_t& d;
-    ~Depth() { --d; }
-  } dg{depth_};
+  ChunkGuard in(chunk_, chunk);
+  DepthGuard dg(depth_);
   try {
     return eval(e, top);
   } catch (Thrown& t) {
@@ -901,11 +892,7 @@ Value Interp::callProc(Proc& p, std::vector<ExprPtr>* argExprs, std::vector<Valu
       fr.own[i] = std::move((*values)[i]);
     }
   }
-  ++depth_;
-  struct Depth {
-    int32_t& d;
-    ~Depth() { --d; }
-  } dg{depth_};
+  DepthGuard dg(depth_);
   execBlock(p.body, fr);
   if (p.isSub) return Value();
   return std::move(fr.own[static_cast<size_t>(p.result)]);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
+#include <span>
 
 namespace script::vbs {
 
@@ -22,6 +24,28 @@ bool reserved(const std::u16string& w) {
     if (w == r) return true;
   return false;
 }
+
+// An operator token: a word (Mod, And) or punctuation (+, <=).
+struct OpToken {
+  const char16_t* text;
+  Op op;
+  bool word = false;
+};
+
+constexpr OpToken kImp[] = {{u"imp", Op::Imp, true}};
+constexpr OpToken kEqv[] = {{u"eqv", Op::Eqv, true}};
+constexpr OpToken kXor[] = {{u"xor", Op::Xor, true}};
+constexpr OpToken kOr[] = {{u"or", Op::Or, true}};
+constexpr OpToken kAnd[] = {{u"and", Op::And, true}};
+// The comparisons; a Case Is clause takes all but Is itself.
+constexpr OpToken kCompare[] = {{u"=", Op::Eq},  {u"<>", Op::Ne}, {u"<", Op::Lt},        {u">", Op::Gt},
+                                {u"<=", Op::Le}, {u">=", Op::Ge}, {u"is", Op::Is, true}};
+constexpr std::span<const OpToken> kRelations(kCompare, std::size(kCompare) - 1);
+constexpr OpToken kConcat[] = {{u"&", Op::Concat}};
+constexpr OpToken kAdditive[] = {{u"+", Op::Add}, {u"-", Op::Sub}};
+constexpr OpToken kMod[] = {{u"mod", Op::Mod, true}};
+constexpr OpToken kIntDiv[] = {{u"\\", Op::IntDiv}};
+constexpr OpToken kMul[] = {{u"*", Op::Mul}, {u"/", Op::Div}};
 
 class Parser {
  public:
@@ -100,6 +124,12 @@ class Parser {
   void endOfStatement() {
     if (!atEnd()) fail(1025);
   }
+  // "End <word>" closing a block statement.
+  void endBlock(const char16_t* word, int32_t err) {
+    expectWord(u"end", 1014);
+    expectWord(word, err);
+    endOfStatement();
+  }
   std::u16string identifier() {
     if (!at(Tok::Word) || reserved(cur().lower)) fail(1010);
     std::u16string s = cur().text;
@@ -148,9 +178,7 @@ class Parser {
     endOfStatement();
     const char16_t* closer = pr->isSub ? u"sub" : u"function";
     pr->body = block({u"end"});
-    expectWord(u"end", 1014);
-    expectWord(closer, pr->isSub ? 1016 : 1015);
-    endOfStatement();
+    endBlock(closer, pr->isSub ? 1016 : 1015);
     return pr;
   }
 
@@ -193,8 +221,8 @@ class Parser {
       if (w == u"with") return into.push_back(withStmt());
       if (w == u"exit") return into.push_back(exitStmt());
       if (w == u"on") return into.push_back(onError());
-      if (w == u"erase") {
-        auto s = make(St::Erase);
+      if (w == u"erase" || w == u"call") {
+        auto s = make(w == u"erase" ? St::Erase : St::Call);
         next();
         s->a = chain(false);
         endOfStatement();
@@ -210,13 +238,6 @@ class Parser {
         return into.push_back(std::move(s));
       }
       if (w == u"let") next();
-      if (w == u"call") {
-        auto s = make(St::Call);
-        next();
-        s->a = chain(false);
-        endOfStatement();
-        return into.push_back(std::move(s));
-      }
       if (w == u"class") fail(1050);
       if (w == u"option") fail(1042);
       if (reserved(w) && w != u"me") fail(1024);
@@ -252,12 +273,7 @@ class Parser {
       next();
     }
     for (;;) {
-      auto e = std::make_unique<Expr>();
-      e->kind = Ex::Name;
-      e->line = cur().line;
-      e->column = cur().column;
-      e->name = identifier();
-      e->lower = lowerAscii(e->name);
+      ExprPtr e = nameExpr();
       if (isOp(u"(")) {
         next();
         e->hasArgs = true;
@@ -285,13 +301,7 @@ class Parser {
     next();
     for (;;) {
       auto s = make(St::Const);
-      auto e = std::make_unique<Expr>();
-      e->kind = Ex::Name;
-      e->line = cur().line;
-      e->column = cur().column;
-      e->name = identifier();
-      e->lower = lowerAscii(e->name);
-      s->a = std::move(e);
+      s->a = nameExpr();
       expectOp(u"=", 1011);
       s->b = expr();
       into.push_back(std::move(s));
@@ -355,9 +365,7 @@ class Parser {
       }
       break;
     }
-    expectWord(u"end", 1014);
-    expectWord(u"if", 1012);
-    endOfStatement();
+    endBlock(u"if", 1012);
     return s;
   }
 
@@ -439,10 +447,7 @@ class Parser {
           CaseItem it;
           if (isWord(u"is")) {
             next();
-            static const std::pair<const char16_t*, Op> ops[] = {{u"=", Op::Eq}, {u"<>", Op::Ne}, {u"<", Op::Lt},
-                                                                 {u">", Op::Gt}, {u"<=", Op::Le}, {u">=", Op::Ge}};
-            for (auto& [t, o] : ops)
-              if (isOp(t)) it.is = o;
+            it.is = opAt(kRelations);
             if (it.is == Op::None) fail(1002);
             next();
             it.a = expr();
@@ -464,9 +469,7 @@ class Parser {
       s->blocks.push_back(block({u"case", u"end"}));
       if (isElse) break;
     }
-    expectWord(u"end", 1014);
-    expectWord(u"select", 1022);
-    endOfStatement();
+    endBlock(u"select", 1022);
     return s;
   }
 
@@ -476,9 +479,7 @@ class Parser {
     s->a = expr();
     endOfStatement();
     s->blocks.push_back(block({u"end"}));
-    expectWord(u"end", 1014);
-    expectWord(u"with", 1029);
-    endOfStatement();
+    endBlock(u"with", 1029);
     return s;
   }
 
@@ -627,35 +628,42 @@ class Parser {
     return e;
   }
 
+  // The operator of `ops` at the current token, or Op::None.
+  Op opAt(std::span<const OpToken> ops) const {
+    for (const OpToken& o : ops)
+      if (o.word ? isWord(o.text) : isOp(o.text)) return o.op;
+    return Op::None;
+  }
+  // One precedence level: operands read by `operand`, joined from the left.
+  ExprPtr leftAssoc(ExprPtr (Parser::*operand)(), std::span<const OpToken> ops) {
+    ExprPtr l = (this->*operand)();
+    for (;;) {
+      Op op = opAt(ops);
+      if (op == Op::None) return l;
+      next();
+      l = binary(op, std::move(l), (this->*operand)());
+    }
+  }
+  // A leading + or - and what `operand` reads after it; with neither, what `otherwise` reads.
+  ExprPtr signedOperand(ExprPtr (Parser::*operand)(), ExprPtr (Parser::*otherwise)()) {
+    if (!isOp(u"-") && !isOp(u"+")) return (this->*otherwise)();
+    Nest n(*this);
+    Token t = cur();
+    bool minus = isOp(u"-");
+    next();
+    ExprPtr x = (this->*operand)();
+    return minus ? unary(Op::Neg, std::move(x), t) : std::move(x);
+  }
+
   ExprPtr expr() {
     Nest n(*this);
     return imp();
   }
-  ExprPtr imp() {
-    ExprPtr l = eqv();
-    while (isWord(u"imp")) next(), l = binary(Op::Imp, std::move(l), eqv());
-    return l;
-  }
-  ExprPtr eqv() {
-    ExprPtr l = xorE();
-    while (isWord(u"eqv")) next(), l = binary(Op::Eqv, std::move(l), xorE());
-    return l;
-  }
-  ExprPtr xorE() {
-    ExprPtr l = orE();
-    while (isWord(u"xor")) next(), l = binary(Op::Xor, std::move(l), orE());
-    return l;
-  }
-  ExprPtr orE() {
-    ExprPtr l = andE();
-    while (isWord(u"or")) next(), l = binary(Op::Or, std::move(l), andE());
-    return l;
-  }
-  ExprPtr andE() {
-    ExprPtr l = notE();
-    while (isWord(u"and")) next(), l = binary(Op::And, std::move(l), notE());
-    return l;
-  }
+  ExprPtr imp() { return leftAssoc(&Parser::eqv, kImp); }
+  ExprPtr eqv() { return leftAssoc(&Parser::xorE, kEqv); }
+  ExprPtr xorE() { return leftAssoc(&Parser::orE, kXor); }
+  ExprPtr orE() { return leftAssoc(&Parser::andE, kOr); }
+  ExprPtr andE() { return leftAssoc(&Parser::notE, kAnd); }
   ExprPtr notE() {
     if (isWord(u"not")) {
       Nest n(*this);
@@ -665,80 +673,19 @@ class Parser {
     }
     return compare();
   }
-  ExprPtr compare() {
-    ExprPtr l = concat();
-    for (;;) {
-      Op op = Op::None;
-      if (isOp(u"=")) op = Op::Eq;
-      else if (isOp(u"<>")) op = Op::Ne;
-      else if (isOp(u"<")) op = Op::Lt;
-      else if (isOp(u">")) op = Op::Gt;
-      else if (isOp(u"<=")) op = Op::Le;
-      else if (isOp(u">=")) op = Op::Ge;
-      else if (isWord(u"is")) op = Op::Is;
-      if (op == Op::None) return l;
-      next();
-      l = binary(op, std::move(l), concat());
-    }
-  }
-  ExprPtr concat() {
-    ExprPtr l = additive();
-    while (isOp(u"&")) next(), l = binary(Op::Concat, std::move(l), additive());
-    return l;
-  }
-  ExprPtr additive() {
-    ExprPtr l = modE();
-    for (;;) {
-      if (isOp(u"+")) next(), l = binary(Op::Add, std::move(l), modE());
-      else if (isOp(u"-")) next(), l = binary(Op::Sub, std::move(l), modE());
-      else return l;
-    }
-  }
-  ExprPtr modE() {
-    ExprPtr l = intDiv();
-    while (isWord(u"mod")) next(), l = binary(Op::Mod, std::move(l), intDiv());
-    return l;
-  }
-  ExprPtr intDiv() {
-    ExprPtr l = mul();
-    while (isOp(u"\\")) next(), l = binary(Op::IntDiv, std::move(l), mul());
-    return l;
-  }
-  ExprPtr mul() {
-    ExprPtr l = neg();
-    for (;;) {
-      if (isOp(u"*")) next(), l = binary(Op::Mul, std::move(l), neg());
-      else if (isOp(u"/")) next(), l = binary(Op::Div, std::move(l), neg());
-      else return l;
-    }
-  }
-  ExprPtr neg() {
-    if (isOp(u"-") || isOp(u"+")) {
-      Nest n(*this);
-      Token t = cur();
-      bool minus = isOp(u"-");
-      next();
-      ExprPtr x = neg();
-      return minus ? unary(Op::Neg, std::move(x), t) : std::move(x);
-    }
-    return pow();
-  }
+  ExprPtr compare() { return leftAssoc(&Parser::concat, kCompare); }
+  ExprPtr concat() { return leftAssoc(&Parser::additive, kConcat); }
+  ExprPtr additive() { return leftAssoc(&Parser::modE, kAdditive); }
+  ExprPtr modE() { return leftAssoc(&Parser::intDiv, kMod); }
+  ExprPtr intDiv() { return leftAssoc(&Parser::mul, kIntDiv); }
+  ExprPtr mul() { return leftAssoc(&Parser::neg, kMul); }
+  ExprPtr neg() { return signedOperand(&Parser::neg, &Parser::pow); }
   ExprPtr pow() {
     ExprPtr l = primary();
     while (isOp(u"^")) {
       next();
-      ExprPtr r;
-      if (isOp(u"-") || isOp(u"+")) {
-        Nest n(*this);
-        Token t = cur();
-        bool minus = isOp(u"-");
-        next();
-        r = primary();
-        if (minus) r = unary(Op::Neg, std::move(r), t);
-      } else {
-        r = primary();
-      }
-      l = binary(Op::Pow, std::move(l), std::move(r));
+      // The exponent may carry its own sign: 2 ^ -1.
+      l = binary(Op::Pow, std::move(l), signedOperand(&Parser::primary, &Parser::primary));
     }
     return l;
   }
