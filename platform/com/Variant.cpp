@@ -19,11 +19,7 @@ Variant::Variant(const Variant& o) : vt_(o.vt_), u_(o.u_), bstr_(o.bstr_) {
   }
 }
 
-Variant::Variant(Variant&& o) noexcept : vt_(o.vt_), u_(o.u_), bstr_(std::move(o.bstr_)) {
-  o.vt_ = VT_EMPTY;
-  o.u_ = {};
-  o.bstr_.clear();
-}
+Variant::Variant(Variant&& o) noexcept { attach(o.detach()); }
 
 Variant& Variant::operator=(const Variant& o) {
   if (this != &o) {
@@ -36,29 +32,40 @@ Variant& Variant::operator=(const Variant& o) {
 Variant& Variant::operator=(Variant&& o) noexcept {
   if (this != &o) {
     // Take o's value first: releasing ours may run code that touches o.
-    VarType vt = o.vt_;
-    auto u = o.u_;
-    Bstr b = std::move(o.bstr_);
-    o.vt_ = VT_EMPTY;
-    o.u_ = {};
-    o.bstr_.clear();
+    Slot s = o.detach();
     clear();
-    vt_ = vt;
-    u_ = u;
-    bstr_ = std::move(b);
+    attach(std::move(s));
   }
   return *this;
 }
 
-void Variant::clear() {
-  VarType vt = vt_;
-  auto u = u_;
+Variant::Slot Variant::detach() noexcept {
+  Slot s{vt_, u_, std::move(bstr_)};
   vt_ = VT_EMPTY;
   u_ = {};
   bstr_.clear();
+  return s;
+}
+
+void Variant::attach(Slot&& s) noexcept {
+  vt_ = s.vt;
+  u_ = s.u;
+  bstr_ = std::move(s.bstr);
+}
+
+void Variant::clear() {
   // Release last, so a release that re-enters sees an empty slot.
-  if (vt == VT_DISPATCH && u.disp) u.disp->Release();
-  if (vt == VT_UNKNOWN && u.unk) u.unk->Release();
+  Slot s = detach();
+  if (s.vt == VT_DISPATCH && s.u.disp) s.u.disp->Release();
+  if (s.vt == VT_UNKNOWN && s.u.unk) s.u.unk->Release();
+}
+
+template <class T>
+Variant Variant::of(VarType vt, T Payload::*member, T x) {
+  Variant v;
+  v.vt_ = vt;
+  v.u_.*member = x;
+  return v;
 }
 
 Variant Variant::null() {
@@ -66,77 +73,29 @@ Variant Variant::null() {
   v.vt_ = VT_NULL;
   return v;
 }
-Variant Variant::i2(int16_t x) {
-  Variant v;
-  v.vt_ = VT_I2;
-  v.u_.i2 = x;
-  return v;
-}
-Variant Variant::i4(int32_t x) {
-  Variant v;
-  v.vt_ = VT_I4;
-  v.u_.i4 = x;
-  return v;
-}
-Variant Variant::r4(float x) {
-  Variant v;
-  v.vt_ = VT_R4;
-  v.u_.r4 = x;
-  return v;
-}
-Variant Variant::r8(double x) {
-  Variant v;
-  v.vt_ = VT_R8;
-  v.u_.r8 = x;
-  return v;
-}
-Variant Variant::boolean(VariantBool x) {
-  Variant v;
-  v.vt_ = VT_BOOL;
-  v.u_.i2 = x.value;
-  return v;
-}
-Variant Variant::ui1(uint8_t x) {
-  Variant v;
-  v.vt_ = VT_UI1;
-  v.u_.ui1 = x;
-  return v;
-}
+Variant Variant::i2(int16_t x) { return of(VT_I2, &Payload::i2, x); }
+Variant Variant::i4(int32_t x) { return of(VT_I4, &Payload::i4, x); }
+Variant Variant::r4(float x) { return of(VT_R4, &Payload::r4, x); }
+Variant Variant::r8(double x) { return of(VT_R8, &Payload::r8, x); }
+Variant Variant::boolean(VariantBool x) { return of(VT_BOOL, &Payload::i2, x.value); }
+Variant Variant::ui1(uint8_t x) { return of(VT_UI1, &Payload::ui1, x); }
 Variant Variant::bstr(Bstr x) {
   Variant v;
   v.vt_ = VT_BSTR;
   v.bstr_ = std::move(x);
   return v;
 }
-Variant Variant::error(SCODE x) {
-  Variant v;
-  v.vt_ = VT_ERROR;
-  v.u_.i4 = x;
-  return v;
-}
+Variant Variant::error(SCODE x) { return of(VT_ERROR, &Payload::i4, x); }
 Variant Variant::dispatch(IDispatch* p) {
   if (p) p->AddRef();
   return attachDispatch(p);
 }
-Variant Variant::attachDispatch(IDispatch* p) {
-  Variant v;
-  v.vt_ = VT_DISPATCH;
-  v.u_.disp = p;
-  return v;
-}
+Variant Variant::attachDispatch(IDispatch* p) { return of(VT_DISPATCH, &Payload::disp, p); }
 Variant Variant::unknown(IUnknown* p) {
-  Variant v;
-  v.vt_ = VT_UNKNOWN;
-  v.u_.unk = p;
   if (p) p->AddRef();
-  return v;
+  return of(VT_UNKNOWN, &Payload::unk, p);
 }
-Variant Variant::byRef(Variant* target) {
-  Variant v;
-  v.vt_ = static_cast<VarType>(VT_VARIANT | VT_BYREF);
-  v.u_.ref = target;
-  return v;
-}
+Variant Variant::byRef(Variant* target) { return of(static_cast<VarType>(VT_VARIANT | VT_BYREF), &Payload::ref, target); }
 
 IUnknown* Variant::unknownVal() const {
   if (vt_ == VT_UNKNOWN) return u_.unk;
@@ -308,24 +267,21 @@ HRESULT Variant::changeType(VarType to, Variant& out) const {
   }
 }
 
-bool Variant::toI4(int32_t& x) const {
+namespace {
+
+template <class T, class R>
+bool convert(const Variant& v, VarType to, R (Variant::*value)() const, T& x) {
   Variant o;
-  if (FAILED(changeType(VT_I4, o))) return false;
-  x = o.i4Val();
+  if (FAILED(v.changeType(to, o))) return false;
+  x = (o.*value)();
   return true;
 }
-bool Variant::toR8(double& x) const {
-  Variant o;
-  if (FAILED(changeType(VT_R8, o))) return false;
-  x = o.r8Val();
-  return true;
-}
-bool Variant::toBstr(Bstr& x) const {
-  Variant o;
-  if (FAILED(changeType(VT_BSTR, o))) return false;
-  x = o.bstrVal();
-  return true;
-}
+
+}  // namespace
+
+bool Variant::toI4(int32_t& x) const { return convert(*this, VT_I4, &Variant::i4Val, x); }
+bool Variant::toR8(double& x) const { return convert(*this, VT_R8, &Variant::r8Val, x); }
+bool Variant::toBstr(Bstr& x) const { return convert(*this, VT_BSTR, &Variant::bstrVal, x); }
 
 bool operator==(const Variant& a, const Variant& b) {
   if (a.vt() != b.vt()) return false;

@@ -108,8 +108,7 @@ class Variant {
   bool toBstr(Bstr& v) const;
 
  private:
-  VarType vt_ = VT_EMPTY;
-  union {
+  union Payload {
     int16_t i2;
     int32_t i4;
     float r4;
@@ -118,7 +117,23 @@ class Variant {
     IDispatch* disp;
     IUnknown* unk;
     Variant* ref;
-  } u_{};
+  };
+  struct Slot {
+    VarType vt;
+    Payload u;
+    Bstr bstr;
+  };
+
+  // A variant of type vt with one member of its payload set, the rest zero.
+  template <class T>
+  static Variant of(VarType vt, T Payload::*member, T x);
+  // Hands out what the slot holds, references included, and leaves it VT_EMPTY.
+  Slot detach() noexcept;
+  // Takes over a detached slot; what this one held must be cleared already.
+  void attach(Slot&& s) noexcept;
+
+  VarType vt_ = VT_EMPTY;
+  Payload u_{};
   Bstr bstr_;
 };
 
