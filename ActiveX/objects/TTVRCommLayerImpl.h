@@ -61,7 +61,7 @@ class TTVRCommLayerImpl final : public ModelWrapper<TTVRCommLayerImpl, ITVRCommL
   }
   com::HRESULT Insert(int32_t Index) override {
     return change([&](TMapComms& l) {
-      if (Index >= 0 && Index <= l.GetCount()) l.Insert(Index);
+      if (insertable(Index, l.GetCount())) l.Insert(Index);
     });
   }
   com::HRESULT Delete(int32_t Index) override {

@@ -45,7 +45,7 @@ class TTVRCommLayersImpl final : public ModelWrapper<TTVRCommLayersImpl, ITVRCom
   }
   com::HRESULT Insert(int32_t Index) override {
     return change([&](TMapCommLevels& l) {
-      if (Index >= 0 && Index <= l.GetCount()) l.Insert(Index);
+      if (insertable(Index, l.GetCount())) l.Insert(Index);
     });
   }
   com::HRESULT Delete(int32_t Index) override {

@@ -79,7 +79,7 @@ class TTVRCommObjectImpl final : public ModelWrapper<TTVRCommObjectImpl, ITVRCom
   }
   com::HRESULT InsertNode(int32_t Index, int32_t X, int32_t Y) override {
     return change([&](TMapComm& c) {
-      if (Index >= 0 && Index <= c.GetNodeCount()) c.InsertNode(Index, X, Y);
+      if (insertable(Index, c.GetNodeCount())) c.InsertNode(Index, X, Y);
     });
   }
   com::HRESULT DeleteNode(int32_t Index) override {

@@ -58,7 +58,7 @@ class TTVRMapLayerImpl final : public ModelWrapper<TTVRMapLayerImpl, ITVRMapLaye
   }
   com::HRESULT Insert(int32_t Index, int32_t Type) override {
     return change([&](TMapObjects& l) {
-      if (objkind::Valid(Type) && Index >= 0 && Index <= l.GetCount()) l.Insert(Index, Type);
+      if (objkind::Valid(Type) && insertable(Index, l.GetCount())) l.Insert(Index, Type);
     });
   }
   com::HRESULT Delete(int32_t Index) override {

@@ -44,7 +44,7 @@ class TTVRMapLayersImpl final : public ModelWrapper<TTVRMapLayersImpl, ITVRMapLa
   }
   com::HRESULT Insert(int32_t Index) override {
     return change([&](TMapPage& p) {
-      if (Index >= 0 && Index <= p.GetLayerCount()) p.InsertLayer(Index);
+      if (insertable(Index, p.GetLayerCount())) p.InsertLayer(Index);
     });
   }
   com::HRESULT Delete(int32_t Index) override {

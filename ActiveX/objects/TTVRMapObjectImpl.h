@@ -95,7 +95,7 @@ class TTVRMapObjectImpl final : public ModelWrapper<TTVRMapObjectImpl, ITVRMapOb
   com::HRESULT AddTop(int32_t X, int32_t Y, int32_t* Index) override;
   com::HRESULT InsertTop(int32_t Index, int32_t X, int32_t Y) override {
     return change([&](O& o) {
-      if (o.Kind() == objkind::Polyline && Index >= 0 && Index <= o.GetPointCount()) o.InsertPoint(Index, X, Y);
+      if (o.Kind() == objkind::Polyline && insertable(Index, o.GetPointCount())) o.InsertPoint(Index, X, Y);
     });
   }
   com::HRESULT SetTopCoord(int32_t Index, int32_t X, int32_t Y) override {

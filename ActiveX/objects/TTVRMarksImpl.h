@@ -43,7 +43,7 @@ class TTVRMarksImpl final : public ModelWrapper<TTVRMarksImpl, ITVRMarks, TMapMa
   }
   com::HRESULT Insert(int32_t Index) override {
     return change([&](TMapMarks& m) {
-      if (Index >= 0 && Index <= m.GetCount()) m.Insert(Index);
+      if (insertable(Index, m.GetCount())) m.Insert(Index);
     });
   }
   com::HRESULT Delete(int32_t Index) override {

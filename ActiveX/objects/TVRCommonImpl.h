@@ -100,5 +100,7 @@ uint32_t handleOf(const T* p) {
 }
 
 inline bool inRange(int index, int count) { return index >= 0 && index < count; }
+// A position to insert at: before any of the count items or after the last.
+inline bool insertable(int index, int count) { return index >= 0 && index <= count; }
 
 }  // namespace tvrx
