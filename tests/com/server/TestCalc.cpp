@@ -26,11 +26,13 @@ constexpr Name kNames[] = {{u"Add", kAdd},     {u"Echo", kEcho},   {u"Concat", k
 // Argument i counted from the left.
 const com::Variant& arg(const com::DispParams* p, unsigned i) { return p->rgvarg[p->cArgs - 1 - i].deref(); }
 
-class Factory final : public com::ComObject<Factory, com::IClassFactory> {
+// The class object of one of this server's classes; locking it keeps the server up.
+template <class Made>
+class Factory final : public com::ComObject<Factory<Made>, com::IClassFactory> {
  public:
-  using ComObject::ComObject;
+  using com::ComObject<Factory<Made>, com::IClassFactory>::ComObject;
   com::HRESULT CreateInstance(com::IUnknown* outer, const com::IID& iid, void** out) override {
-    return com::createObject<TestCalc>(outer, iid, out);
+    return com::createObject<Made>(outer, iid, out);
   }
   com::HRESULT LockServer(bool lock) override {
     if (lock)
@@ -49,7 +51,7 @@ Module& module() {
 }
 
 com::HRESULT makeFactory(com::ComPtr<com::IClassFactory>& out) {
-  return com::createObject<Factory>(nullptr, com::IClassFactory::kIID, out.putVoid());
+  return com::createObject<Factory<TestCalc>>(nullptr, com::IClassFactory::kIID, out.putVoid());
 }
 
 TestCalc::TestCalc(com::IUnknown* outer) : ComObject(outer), events_(points_.add(DIID_TestCalcEvents, 5)) {
@@ -250,25 +252,10 @@ class TestDebug final : public com::ComObject<TestDebug, com::IDispatch> {
   com::ConnectionPoint& events_;
 };
 
-class DebugFactory final : public com::ComObject<DebugFactory, com::IClassFactory> {
- public:
-  using ComObject::ComObject;
-  com::HRESULT CreateInstance(com::IUnknown* outer, const com::IID& iid, void** out) override {
-    return com::createObject<TestDebug>(outer, iid, out);
-  }
-  com::HRESULT LockServer(bool lock) override {
-    if (lock)
-      module().lock();
-    else
-      module().unlock();
-    return com::S_OK;
-  }
-};
-
 }  // namespace
 
 com::HRESULT makeDebugFactory(com::ComPtr<com::IClassFactory>& out) {
-  return com::createObject<DebugFactory>(nullptr, com::IClassFactory::kIID, out.putVoid());
+  return com::createObject<Factory<TestDebug>>(nullptr, com::IClassFactory::kIID, out.putVoid());
 }
 
 }  // namespace calc
