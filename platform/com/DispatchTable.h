@@ -46,9 +46,10 @@ inline HRESULT coerce(const Variant& v, VarType vt, Variant& out) { return v.der
 template <class A>
 struct Arg;
 
-template <class V, VarType VT, class Get>
-struct NumberArg {
-  using Store = V;
+// An in argument coerced to VT; Get turns the coerced value into what is stored.
+template <class S, VarType VT, class Get>
+struct CoercedArg {
+  using Store = S;
   static constexpr bool retval = false;
   static constexpr uint16_t vt = VT;
   static HRESULT load(Variant& v, Store& s) {
@@ -58,48 +59,30 @@ struct NumberArg {
     s = Get{}(o);
     return S_OK;
   }
-  static V pass(Store& s) { return s; }
+};
+
+template <class V, VarType VT, class Get>
+struct NumberArg : CoercedArg<V, VT, Get> {
+  static V pass(V& s) { return s; }
 };
 struct GetI2 { int16_t operator()(const Variant& v) const { return v.i2Val(); } };
 struct GetI4 { int32_t operator()(const Variant& v) const { return v.i4Val(); } };
 struct GetR4 { float operator()(const Variant& v) const { return v.r4Val(); } };
 struct GetR8 { double operator()(const Variant& v) const { return v.r8Val(); } };
 struct GetBool { VariantBool operator()(const Variant& v) const { return v.boolVal(); } };
+struct GetBstr { const Bstr& operator()(const Variant& v) const { return v.bstrVal(); } };
+struct GetCp1251 { std::string operator()(const Variant& v) const { return text::Utf16ToCp1251(v.bstrVal()); } };
 
 template <> struct Arg<int16_t> : NumberArg<int16_t, VT_I2, GetI2> {};
 template <> struct Arg<int32_t> : NumberArg<int32_t, VT_I4, GetI4> {};
 template <> struct Arg<float> : NumberArg<float, VT_R4, GetR4> {};
 template <> struct Arg<double> : NumberArg<double, VT_R8, GetR8> {};
 template <> struct Arg<VariantBool> : NumberArg<VariantBool, VT_BOOL, GetBool> {};
-
-template <>
-struct Arg<Bstr> {
-  using Store = Bstr;
-  static constexpr bool retval = false;
-  static constexpr uint16_t vt = VT_BSTR;
-  static HRESULT load(Variant& v, Store& s) {
-    Variant o;
-    HRESULT r = coerce(v, VT_BSTR, o);
-    if (FAILED(r)) return r;
-    s = o.bstrVal();
-    return S_OK;
-  }
-  static const Bstr& pass(Store& s) { return s; }
+template <> struct Arg<Bstr> : CoercedArg<Bstr, VT_BSTR, GetBstr> {
+  static const Bstr& pass(Bstr& s) { return s; }
 };
-
-template <>
-struct Arg<std::string> {
-  using Store = std::string;
-  static constexpr bool retval = false;
-  static constexpr uint16_t vt = VT_BSTR;
-  static HRESULT load(Variant& v, Store& s) {
-    Variant o;
-    HRESULT r = coerce(v, VT_BSTR, o);
-    if (FAILED(r)) return r;
-    s = text::Utf16ToCp1251(o.bstrVal());
-    return S_OK;
-  }
-  static const std::string& pass(Store& s) { return s; }
+template <> struct Arg<std::string> : CoercedArg<std::string, VT_BSTR, GetCp1251> {
+  static const std::string& pass(std::string& s) { return s; }
 };
 
 template <class I, VarType VT>
