@@ -1,13 +1,3 @@
-// Widgets need a QApplication before any test runs; the shared environment
-// then finds one and makes none of its own. Without a platform named, the
-// tests (and their discovery at build time) run off screen.
-#include <gtest/gtest.h>
+#include "tests/support/WidgetMain.h"
 
-#include <QApplication>
-
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return testenv::RunWidgetTests(argc, argv); }
