@@ -11,6 +11,7 @@
 #include "control/TovVelmora.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
+#include "tests/support/SamplePath.h"
 
 namespace axtest {
 
@@ -114,10 +115,6 @@ inline ComPtr<com::IConnectionPoint> pointOf(const ComPtr<tvrx::ITovVelmoraX>& x
   return p;
 }
 
-// The bundled sample map, beside this source tree.
-inline std::string samplePath() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/tests/")) + "/examples/sample-town.vtd";
-}
+using testenv::samplePath;
 
 }  // namespace axtest

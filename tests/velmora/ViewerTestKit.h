@@ -11,15 +11,13 @@
 #include <thread>
 
 #include "platform/com/Dispatch.h"
+#include "tests/support/SamplePath.h"
 #include "viewer/app/MainWin.h"
 #include "viewer/app/TovVelmoraX.h"
 
 namespace vtest {
 
-inline std::string samplePath() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/tests/")) + "/examples/sample-town.vtd";
-}
+using testenv::samplePath;
 
 inline sockaddr_in loopback(uint16_t port) {
   sockaddr_in a{};

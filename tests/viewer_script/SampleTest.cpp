@@ -17,7 +17,7 @@
 #include "model/comms/Comms.h"
 #include "model/script/Form.h"
 #include "model/script/Forms.h"
-#include "tests/viewer_script/HostKit.h"
+#include "tests/viewer_script/SampleKit.h"
 #include "viewer/blobs/ViewerStore.h"
 #include "viewer/blobs/store/BlobStore.h"
 #include "viewer/designed/LiveForm.h"
@@ -26,28 +26,9 @@ using namespace hostkit;
 
 namespace {
 
-std::string SamplePath() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/tests/")) + "/examples/sample-town.vtd";
-}
-
 // The bundled sample opened as the viewer opens it.
-struct Sample : HostTest {
-  void SetUp() override { Start(SamplePath()); }
-  QAction* Item(int top, int sub) {
-    QMenuBar* bar = host.MainMenu();
-    EXPECT_GT(bar->actions().size(), top);
-    QMenu* m = bar->actions()[top]->menu();
-    EXPECT_NE(m, nullptr);
-    return m ? m->actions()[sub] : nullptr;
-  }
-  TMapComm* Feeder2() {
-    TMapPage* page = window.view->Document().Pages().GetCurrentPage();
-    TMapComms* level = page->CommLevels()->GetItem(0);
-    for (int i = 0; i < level->GetCount(); ++i)
-      if (level->GetItem(i)->Values().GetValue(1) == T("Фидер 2")) return level->GetItem(i);
-    return nullptr;
-  }
+struct Sample : SampleHost {
+  void SetUp() override { Start(testenv::samplePath()); }
 };
 
 TEST_F(Sample, MainShowsThePanelsAndTheMenuIsBuilt) {

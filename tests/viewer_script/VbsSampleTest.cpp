@@ -11,16 +11,11 @@
 #include "model/comms/CommLevels.h"
 #include "model/comms/CommNode.h"
 #include "model/comms/Comms.h"
-#include "tests/viewer_script/HostKit.h"
+#include "tests/viewer_script/SampleKit.h"
 
 using namespace hostkit;
 
 namespace {
-
-std::string SamplePath() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind("/tests/")) + "/examples/sample-town.vtd";
-}
 
 // Bodies with "\n", stored with CR LF as the sample stores them.
 std::string Body(const char* utf8) {
@@ -89,11 +84,11 @@ const std::vector<Fn>& Twin() {
   return fns;
 }
 
-struct VbsSample : HostTest {
+struct VbsSample : SampleHost {
   void SetUp() override { Open(false); }
   void Open(bool debug) {
     TMapDocument doc;
-    ASSERT_EQ(doc.LoadFromFile(SamplePath()), 0);
+    ASSERT_EQ(doc.LoadFromFile(testenv::samplePath()), 0);
     TMapFunctions& fns = *doc.ScriptData().functions;
     fns.functions.clear();
     AddFunctions(doc.ScriptData(), Twin(), 1);
@@ -101,20 +96,6 @@ struct VbsSample : HostTest {
     ASSERT_EQ(doc.SaveToFile(path), 0);
     Start(path, debug);
     ASSERT_EQ(host.Engine()->Language(), "VBScript");
-  }
-  QAction* Item(int top, int sub) {
-    QMenuBar* bar = host.MainMenu();
-    EXPECT_GT(bar->actions().size(), top);
-    QMenu* m = bar->actions()[top]->menu();
-    EXPECT_NE(m, nullptr);
-    return m ? m->actions()[sub] : nullptr;
-  }
-  TMapComm* Feeder2() {
-    TMapPage* page = window.view->Document().Pages().GetCurrentPage();
-    TMapComms* level = page->CommLevels()->GetItem(0);
-    for (int i = 0; i < level->GetCount(); ++i)
-      if (level->GetItem(i)->Values().GetValue(1) == T("Фидер 2")) return level->GetItem(i);
-    return nullptr;
   }
 };
 
