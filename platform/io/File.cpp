@@ -16,46 +16,21 @@
 
 namespace io {
 
-std::optional<File> File::OpenRead(const std::string& path) {
-  // Non-blocking so a named pipe is refused below instead of waiting for a
-  // writer; it changes nothing for a regular file.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<size_t>(st.st_size));
-  } catch (...) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a file that shrank while read is taken as far as it went
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(done);
-  return File(std::move(bytes));
-}
-
-struct File::Source {
-  explicit Source(int f) : fd(f) {}
-  Source(const Source&) = delete;
-  Source& operator=(const Source&) = delete;
-  ~Source() { ::close(fd); }
-  int fd;
-};
-
 namespace {
 
 constexpr size_t kWindow = size_t(256) << 10;
+
+// A regular file opened for reading, or -1. Non-blocking so a named pipe is
+// refused instead of waiting for a writer; it changes nothing for a regular file.
+int OpenRegular(const std::string& path, struct stat& st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 // Up to n bytes at the offset; fewer only at the end of the file or on an error.
 size_t ReadAt(int fd, uint8_t* to, size_t n, uint64_t at) {
@@ -71,14 +46,35 @@ size_t ReadAt(int fd, uint8_t* to, size_t n, uint64_t at) {
 
 }  // namespace
 
-std::optional<File> File::OpenWindowed(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+std::optional<File> File::OpenRead(const std::string& path) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int fd = OpenRegular(path, st);
+  if (fd < 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(st.st_size));
+  } catch (...) {
     ::close(fd);
     return std::nullopt;
   }
+  // A file that shrank while read is taken as far as it went.
+  bytes.resize(ReadAt(fd, bytes.data(), bytes.size(), 0));
+  ::close(fd);
+  return File(std::move(bytes));
+}
+
+struct File::Source {
+  explicit Source(int f) : fd(f) {}
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  ~Source() { ::close(fd); }
+  int fd;
+};
+
+std::optional<File> File::OpenWindowed(const std::string& path) {
+  struct stat st;
+  int fd = OpenRegular(path, st);
+  if (fd < 0) return std::nullopt;
   File f;
   f.source_ = std::make_shared<Source>(fd);
   f.sourceSize_ = uint64_t(st.st_size);
