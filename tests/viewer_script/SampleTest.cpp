@@ -49,18 +49,7 @@ TEST_F(Sample, FindingABuildingMovesTheViewToIt) {
 }
 
 TEST_F(Sample, SwitchingFeederTwoOffAndOnPropagatesSupply) {
-  TMapComm* feeder = Feeder2();
-  ASSERT_NE(feeder, nullptr);
-  ASSERT_GE(feeder->GetNodeCount(), 2);
-  auto supplied = [&] { return (feeder->GetNode(feeder->GetNodeCount() - 1)->Flags() & commflag::Active) != 0; };
-  EXPECT_TRUE(supplied());
-  Item(1, 0)->trigger();
-  EXPECT_EQ(feeder->States().FindCurrent(), 1);
-  EXPECT_FALSE(supplied());
-  Item(1, 1)->trigger();
-  EXPECT_EQ(feeder->States().FindCurrent(), 0);
-  EXPECT_TRUE(supplied());
-  EXPECT_TRUE(Shown().empty());
+  ExpectFeederTwoSwitches();
 }
 
 TEST_F(Sample, AboutShowsAMessage) {
