@@ -21,7 +21,6 @@
 #include "model/script/Functions.h"
 #include "model/script/Menus.h"
 #include "model/script/ScriptData.h"
-#include "platform/base/LittleEndian.h"
 #include "platform/text/Cp1251.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/MessageRecorder.h"
@@ -174,11 +173,8 @@ TEST_F(DocumentFile, RefusedFilesLeaveTheDocumentAsItWas) {
 }
 
 TEST_F(DocumentFile, VersionTwoKeepsTheScriptPart) {
-  TMapDocument source;
-  Fill(source);
   std::string path = Path("v2.vtd");
-  ASSERT_EQ(source.SaveToFile(path), 0);
-  std::vector<uint8_t> bytes = ReadBytes(path);
+  std::vector<uint8_t> bytes = FilledFile("v2.vtd");
   bytes[4] = 2;
   WriteBytes(path, bytes);
 
@@ -202,11 +198,8 @@ void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 TEST_F(DocumentFile, VersionThreeReadsTheScriptPart) {
-  TMapDocument source;
-  Fill(source);
   std::string path = Path("v3.vtd");
-  ASSERT_EQ(source.SaveToFile(path), 0);
-  std::vector<uint8_t> bytes = ReadBytes(path);
+  std::vector<uint8_t> bytes = FilledFile("v3.vtd");
   bytes[4] = 3;
   WriteBytes(path, bytes);
 
@@ -224,11 +217,8 @@ TEST_F(DocumentFile, VersionThreeReadsTheScriptPart) {
 // that cannot be found are reset, and so is the script part of a file that
 // should have one.
 TEST_F(DocumentFile, ADamagedFirstSectionLeavesNothingOfThePreviousMap) {
-  TMapDocument source;
-  Fill(source);
   std::string path = Path("damaged.vtd");
-  ASSERT_EQ(source.SaveToFile(path), 0);
-  std::vector<uint8_t> bytes = ReadBytes(path);
+  std::vector<uint8_t> bytes = FilledFile("damaged.vtd");
   PutU32(bytes, 16, 0x7FFFFFF0);  // the schema's length runs past the file
   WriteBytes(path, bytes);
 
@@ -400,15 +390,13 @@ TEST_F(DocumentFile, SavingThroughALinkKeepsTheLinkAndTheMode) {
 }
 
 TEST_F(DocumentFile, DamagedFilesLoadAsFarAsTheyAreSound) {
-  TMapDocument source;
-  Fill(source);
   std::string path = Path("sweep.vtd");
-  ASSERT_EQ(source.SaveToFile(path), 0);
-  std::vector<uint8_t> bytes = ReadBytes(path);
+  std::vector<uint8_t> bytes = FilledFile("sweep.vtd");
   ASSERT_LT(bytes.size(), 3000u);
   // The end of the pages: the six map sections after the 12-byte header.
-  uint64_t pagesEnd = 12;
-  for (int i = 0; i < 6; ++i) pagesEnd += 8 + LoadLE32(bytes.data() + pagesEnd + 4);
+  const std::vector<size_t> top = TopLevel(bytes);
+  ASSERT_EQ(top.size(), 7u);
+  const size_t pagesEnd = top[6];
   ASSERT_LT(pagesEnd, bytes.size());
   // Cut at every 7th byte and write each copy as a file: every load finishes.
   MessageRecorder messages;
