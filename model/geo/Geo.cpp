@@ -109,30 +109,34 @@ GeoDMS TGeoSphere::MapToLongitudeDMS(int32_t x, int32_t y) const {
   return ToDMS(lon);
 }
 
-GeoPoint TGeoSphere::DMSToMap(int32_t lonD, int32_t lonM, int32_t lonS, int32_t latD, int32_t latM,
-                              int32_t latS) const {
-  const double h = halfTurn_;
-  float lon = F32(FromDMS(lonD, lonM, lonS) - double(LongitudeAdjustment));
-  float g = F32(FromDMS(latD, latM, latS));
-  float lat = FoldLatitude(F32(double(g) - double(LatitudeAdjustment)));
+namespace {
+
+// The map point of an adjusted longitude and latitude on a sphere of half turn
+// h; the row is as wide as at widthLat.
+GeoPoint Project(double h, float lon, float lat, float widthLat) {
   GeoPoint p;
   p.y = TruncToInt(double(lat) / 180 * h);
   lon = WrapLongitude(lon);
-  // The row width comes from the latitude before its adjustment.
-  p.x = TruncToInt(std::cos(double(g) * kPi / 180) * h * (double(lon) / 180));
+  p.x = TruncToInt(std::cos(double(widthLat) * kPi / 180) * h * (double(lon) / 180));
   return p;
 }
 
+}  // namespace
+
+GeoPoint TGeoSphere::DMSToMap(int32_t lonD, int32_t lonM, int32_t lonS, int32_t latD, int32_t latM,
+                              int32_t latS) const {
+  float lon = F32(FromDMS(lonD, lonM, lonS) - double(LongitudeAdjustment));
+  float g = F32(FromDMS(latD, latM, latS));
+  float lat = FoldLatitude(F32(double(g) - double(LatitudeAdjustment)));
+  // The row width comes from the latitude before its adjustment.
+  return Project(halfTurn_, lon, lat, g);
+}
+
 GeoPoint TGeoSphere::GeoToMap(float lat, float lon) const {
-  const double h = halfTurn_;
   float lonA = F32(double(lon) - double(LongitudeAdjustment));
   float latA = FoldLatitude(F32(double(lat) - double(LatitudeAdjustment)));
-  GeoPoint p;
-  p.y = TruncToInt(double(latA) / 180 * h);
-  lonA = WrapLongitude(lonA);
   // The row width comes from the latitude as passed in.
-  p.x = TruncToInt(std::cos(double(lat) * kPi / 180) * h * (double(lonA) / 180));
-  return p;
+  return Project(halfTurn_, lonA, latA, lat);
 }
 
 void TGeoSphere::MapToGeo(int32_t x, int32_t y, float& lat, float& lon) const {
