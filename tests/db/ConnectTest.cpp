@@ -1,7 +1,5 @@
 // Connecting to a server that never answers ends after the connect time-out;
 // the embedded engine's lock folder is private to its user.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +17,7 @@
 #include "platform/db/Embedded.h"
 #include "platform/db/Error.h"
 #include "tests/support/DbFixtures.h"
+#include "tests/support/Loopback.h"
 
 namespace {
 
@@ -26,15 +25,7 @@ namespace {
 class SilentServer {
  public:
   SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 4);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    fd_ = testenv::listenLoopback(port_);
     thread_ = std::thread([this] {
       std::vector<int> held;
       while (!stop_) {

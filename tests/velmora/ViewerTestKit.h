@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/com/Dispatch.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/SamplePath.h"
 #include "viewer/app/MainWin.h"
 #include "viewer/app/TovVelmoraX.h"
@@ -19,13 +20,7 @@ namespace vtest {
 
 using testenv::samplePath;
 
-inline sockaddr_in loopback(uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
+using testenv::loopback;
 
 // Whether a listening socket can be bound to the port on 127.0.0.1 now.
 inline bool portFree(uint16_t port) {

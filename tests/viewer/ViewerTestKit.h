@@ -1,8 +1,6 @@
 #pragma once
 // The main window's store and endpoint as the viewer's automation objects
 // reach them, on a free port, and a plain HTTP GET of the endpoint.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 
 #include <string>
 
+#include "tests/support/Loopback.h"
 #include "viewer/blobs/ViewerStore.h"
 #include "viewer/blobs/store/BlobEndpoint.h"
 #include "viewer/blobs/store/BlobStore.h"
@@ -19,15 +18,8 @@ namespace viewertest {
 
 // The body of a GET of `target`, "" on any failure.
 inline std::string HttpBody(uint16_t port, const std::string& target) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    if (fd >= 0) ::close(fd);
-    return {};
-  }
+  const int fd = testenv::connectLoopback(port);
+  if (fd < 0) return {};
   std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
   std::string raw;
