@@ -2,8 +2,6 @@
 // sections, and what a refused or damaged file does to the document.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "model/script/ScriptData.h"
 #include "platform/text/Cp1251.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/Sweep.h"
 
@@ -358,16 +357,9 @@ TEST_F(DocumentFile, SaveIntoAMissingFolderFailsQuietlyAndKeepsTheOldFile) {
   std::string path = Path("kept.vtd");
   WriteBytes(path, {1, 2, 3});
   doc.ScriptData().functions->GetItem(doc.ScriptData().functions->Add("Big"))->body = std::string(64 * 1024, 'x');
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {1024, 1024};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
-    ::_exit(doc.SaveToFile(path));
-  }
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_NO_FATAL_FAILURE(testenv::RunUnderFileSizeLimit(1024, testenv::OverLimit::Fails, status,
+                                                         [&] { return doc.SaveToFile(path); }));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));

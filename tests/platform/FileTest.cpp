@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "platform/io/File.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -312,18 +311,12 @@ TEST(File, KilledSaveLeavesATemporaryTheNextSaveRemoves) {
   TempDir dir;
   const fs::path target = dir / "doc.vtd";
   put(target, Bytes{1, 2, 3});
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    struct rlimit rl = {4096, 4096};  // SIGXFSZ kills the child midway
-    ::setrlimit(RLIMIT_FSIZE, &rl);
-    struct rlimit none = {0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-    io::SaveAtomic(target.string(), Bytes(64 * 1024, 0xAB));
-    ::_exit(0);
-  }
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  // SIGXFSZ kills the child midway.
+  ASSERT_NO_FATAL_FAILURE(testenv::RunUnderFileSizeLimit(4096, testenv::OverLimit::Kills, status, [&] {
+    io::SaveAtomic(target.string(), Bytes(64 * 1024, 0xAB));
+    return 0;
+  }));
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(slurp(target), (Bytes{1, 2, 3}));
   std::vector<std::string> left = Temporaries(dir, "doc.vtd");
@@ -374,19 +367,11 @@ TEST(File, FailedWriteLeavesOldFile) {
   TempDir dir;
   const fs::path target = dir / "doc.vtd";
   put(target, Bytes{1, 2, 3});
-  // A file size limit makes the write itself fail (even for root); in a child
-  // so the limit touches nothing else.
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl = {1024, 1024};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
-    bool ok = io::SaveAtomic(target.string(), Bytes(64 * 1024, 0xAB));
-    ::_exit(ok ? 1 : 0);
-  }
+  // A file size limit makes the write itself fail.
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_NO_FATAL_FAILURE(testenv::RunUnderFileSizeLimit(1024, testenv::OverLimit::Fails, status, [&] {
+    return io::SaveAtomic(target.string(), Bytes(64 * 1024, 0xAB)) ? 1 : 0;
+  }));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "save reported success";
   EXPECT_EQ(slurp(target), (Bytes{1, 2, 3}));
