@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/comms/Comm.h"
@@ -52,30 +53,52 @@ TSpatialBox RandomBox(Rng& r) {
   }
 }
 
+// An index and the boxes it was given, by position, edited side by side.
+struct Mirrored {
+  TSpatialIndex index;
+  std::vector<TSpatialBox> boxes;
+  std::vector<uint32_t> slotOf;
+
+  void Insert(size_t at, const TSpatialBox& b) {
+    const uint32_t slot = index.Insert(at, b);
+    boxes.insert(boxes.begin() + std::ptrdiff_t(at), b);
+    slotOf.insert(slotOf.begin() + std::ptrdiff_t(at), slot);
+  }
+  void Erase(size_t at) {
+    index.Erase(at);
+    boxes.erase(boxes.begin() + std::ptrdiff_t(at));
+    slotOf.erase(slotOf.begin() + std::ptrdiff_t(at));
+  }
+  void Move(size_t at, const TSpatialBox& b) {
+    boxes[at] = b;
+    index.Move(slotOf[at], b);
+  }
+  // The index's answer and the walk's over every box.
+  std::pair<std::vector<uint32_t>, std::vector<uint32_t>> Answers(const TSpatialQuery& q) const {
+    std::vector<uint32_t> want, got;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      if (Meets(boxes[i], q)) want.push_back(uint32_t(i));
+    index.Query(q, got);
+    return {got, want};
+  }
+  void ExpectHoldsEvery() const {
+    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_TRUE(index.Holds(slotOf[i], boxes[i]));
+  }
+};
+
 TEST(SpatialIndex, AnswersAsEveryBoxUnderInsertsErasesAndMoves) {
   Rng r{7};
-  TSpatialIndex index;
-  std::vector<TSpatialBox> boxes;   // by position
-  std::vector<uint32_t> slotOf;      // by position
+  Mirrored m;
   for (int step = 0; step < 3000; ++step) {
-    const int op = boxes.empty() ? 0 : r(0, 9);
-    if (op <= 3) {
-      const size_t at = size_t(r(0, int32_t(boxes.size())));
-      const TSpatialBox b = RandomBox(r);
-      const uint32_t slot = index.Insert(at, b);
-      boxes.insert(boxes.begin() + std::ptrdiff_t(at), b);
-      slotOf.insert(slotOf.begin() + std::ptrdiff_t(at), slot);
-    } else if (op <= 5) {
-      const size_t at = size_t(r(0, int32_t(boxes.size()) - 1));
-      index.Erase(at);
-      boxes.erase(boxes.begin() + std::ptrdiff_t(at));
-      slotOf.erase(slotOf.begin() + std::ptrdiff_t(at));
-    } else {
-      const size_t at = size_t(r(0, int32_t(boxes.size()) - 1));
-      boxes[at] = RandomBox(r);
-      index.Move(slotOf[at], boxes[at]);
-    }
-    ASSERT_EQ(index.Size(), boxes.size());
+    const int op = m.boxes.empty() ? 0 : r(0, 9);
+    const size_t at = size_t(r(0, int32_t(m.boxes.size()) - (op <= 3 ? 0 : 1)));
+    if (op <= 3)
+      m.Insert(at, RandomBox(r));
+    else if (op <= 5)
+      m.Erase(at);
+    else
+      m.Move(at, RandomBox(r));
+    ASSERT_EQ(m.index.Size(), m.boxes.size());
     if (step % 25 != 0) continue;
     for (int k = 0; k < 20; ++k) {
       const TSpatialBox a = RandomBox(r);
@@ -83,52 +106,33 @@ TEST(SpatialIndex, AnswersAsEveryBoxUnderInsertsErasesAndMoves) {
                       std::max<int64_t>(a.X, int64_t(a.X) + a.Width), std::max<int64_t>(a.Y, int64_t(a.Y) + a.Height),
                       k % 3 == 0 ? 0.01 * r(1, 300) : 0.0};
       if (k % 4 == 0) q.x1 = q.x0, q.y1 = q.y0;  // a point
-      std::vector<uint32_t> want, got;
-      for (size_t i = 0; i < boxes.size(); ++i)
-        if (Meets(boxes[i], q)) want.push_back(uint32_t(i));
-      index.Query(q, got);
+      const auto [got, want] = m.Answers(q);
       ASSERT_EQ(got, want) << "step " << step << " question " << k;
     }
   }
-  for (size_t i = 0; i < boxes.size(); ++i) EXPECT_TRUE(index.Holds(slotOf[i], boxes[i]));
+  m.ExpectHoldsEvery();
 }
 
 // Boxes crowded into a few cells, growing and shrinking in place about the
 // size a tiny-leaving question passes over.
 TEST(SpatialIndex, CrowdedCellsAnswerTinyLeavingQuestionsAfterEveryEdit) {
   Rng r{23};
-  auto box = [&r] { return TSpatialBox{r(0, 500), r(0, 500), r(-4, 12), r(-4, 12)}; };
-  TSpatialIndex index;
-  std::vector<TSpatialBox> boxes;
-  std::vector<uint32_t> slotOf;
+  Mirrored m;
   for (int step = 0; step < 2000; ++step) {
-    const int op = boxes.size() < 20 ? 0 : r(0, 9);
-    if (op <= 2) {
-      const size_t at = size_t(r(0, int32_t(boxes.size())));
-      boxes.insert(boxes.begin() + std::ptrdiff_t(at), box());
-      slotOf.insert(slotOf.begin() + std::ptrdiff_t(at), index.Insert(at, boxes[at]));
-    } else if (op <= 4) {
-      const size_t at = size_t(r(0, int32_t(boxes.size()) - 1));
-      index.Erase(at);
-      boxes.erase(boxes.begin() + std::ptrdiff_t(at));
-      slotOf.erase(slotOf.begin() + std::ptrdiff_t(at));
-    } else {
-      // Same corner, new size: the item stays in its cell.
-      const size_t at = size_t(r(0, int32_t(boxes.size()) - 1));
-      boxes[at].Width = r(-4, 12);
-      boxes[at].Height = r(-4, 12);
-      index.Move(slotOf[at], boxes[at]);
-    }
+    const int op = m.boxes.size() < 20 ? 0 : r(0, 9);
+    const size_t at = size_t(r(0, int32_t(m.boxes.size()) - (op <= 2 ? 0 : 1)));
+    if (op <= 2)
+      m.Insert(at, TSpatialBox{r(0, 500), r(0, 500), r(-4, 12), r(-4, 12)});
+    else if (op <= 4)
+      m.Erase(at);
+    else  // same corner, new size: the item stays in its cell
+      m.Move(at, TSpatialBox{m.boxes[at].X, m.boxes[at].Y, r(-4, 12), r(-4, 12)});
     for (double factor : {0.0, 0.2, 0.25, 0.3, 0.5, 1.0}) {
-      const TSpatialQuery q{r(-20, 300), r(-20, 300), r(300, 600), r(300, 600), factor};
-      std::vector<uint32_t> want, got;
-      for (size_t i = 0; i < boxes.size(); ++i)
-        if (Meets(boxes[i], q)) want.push_back(uint32_t(i));
-      index.Query(q, got);
+      const auto [got, want] = m.Answers(TSpatialQuery{r(-20, 300), r(-20, 300), r(300, 600), r(300, 600), factor});
       ASSERT_EQ(got, want) << "step " << step << " factor " << factor;
     }
   }
-  for (size_t i = 0; i < boxes.size(); ++i) EXPECT_TRUE(index.Holds(slotOf[i], boxes[i]));
+  m.ExpectHoldsEvery();
 }
 
 // ---- layers and levels, against the walk ----
