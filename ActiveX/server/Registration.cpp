@@ -8,14 +8,7 @@
 namespace tvrx {
 namespace {
 
-// Registers in-process proxies for dual interfaces by the automation marshaler.
-constexpr const char* kAutomationProxy = "{00020424-0000-0000-C000-000000000046}";
-
-std::string clsidKey(const com::CLSID& c) { return "CLSID\\" + com::toString(c); }
-
-std::string versionText(const com::TypeLibDesc& lib) {
-  return std::to_string(lib.major) + "." + std::to_string(lib.minor);
-}
+using com::clsidKey;
 
 // Steps 1 and 2 of class registration: the type library from the server's
 // file and the class's entry in it.
@@ -31,15 +24,7 @@ com::HRESULT registerClass(com::Registry& reg, const ObjectEntry& e, const std::
   com::HRESULT r = loadClass(path, e.clsid, c);
   if (com::SUCCEEDED(r)) {
     const com::TypeLibDesc& lib = typeLibrary();
-    const std::string key = clsidKey(e.clsid);
-    reg.setValue(key, "", c->doc);
-    reg.setValue(key + "\\InprocServer32", "", path);
-    reg.setValue(key + "\\InprocServer32", "ThreadingModel", "Apartment");
-    reg.setValue(e.progId, "", c->doc);
-    reg.setValue(std::string(e.progId) + "\\CLSID", "", com::toString(e.clsid));
-    reg.setValue(key + "\\ProgID", "", e.progId);
-    reg.setValue(key + "\\Version", "", versionText(lib));
-    reg.setValue(key + "\\Typelib", "", com::toString(lib.libid));
+    com::registerClassKeys(reg, e.clsid, e.progId, c->doc, "InprocServer32", path, lib);
     r = registerTypeLib(reg, lib, path, std::string());
   }
   if (e.control) {
@@ -73,25 +58,6 @@ com::HRESULT guarded(F&& f) {
 
 }  // namespace
 
-com::HRESULT registerTypeLib(com::Registry& reg, const com::TypeLibDesc& lib, const std::string& path,
-                             const std::string& helpDir) {
-  if (path.empty()) return com::TYPE_E_CANTLOADLIBRARY;
-  const std::string libid = com::toString(lib.libid);
-  const std::string key = "TypeLib\\" + libid + "\\" + versionText(lib);
-  reg.setValue(key, "", lib.help);
-  reg.setValue(key + "\\FLAGS", "", lib.hasControl ? "2" : "0");
-  reg.setValue(key + "\\" + std::to_string(lib.lcid == 1033 ? 0 : lib.lcid) + "\\linux64", "", path);
-  reg.setValue(key + "\\HELPDIR", "", helpDir);
-  for (const com::InterfaceDesc& d : lib.interfaces) {
-    const std::string ik = "Interface\\" + com::toString(d.iid);
-    reg.setValue(ik, "", d.name);
-    reg.setValue(ik + "\\ProxyStubClsid32", "", kAutomationProxy);
-    reg.setValue(ik + "\\TypeLib", "", libid);
-    reg.setValue(ik + "\\TypeLib", "Version", versionText(lib));
-  }
-  return com::S_OK;
-}
-
 com::HRESULT registerServer(com::Registry& reg, const std::string& path) {
   return guarded([&] {
     for (const ObjectEntry& e : objectMap()) {
@@ -107,8 +73,7 @@ com::HRESULT unregisterServer(com::Registry& reg, const std::string& path) {
     for (const ObjectEntry& e : objectMap()) {
       const com::CoclassDesc* c = nullptr;
       if (com::FAILED(loadClass(path, e.clsid, c))) continue;
-      reg.deleteTree(clsidKey(e.clsid));
-      reg.deleteTree(e.progId);
+      com::unregisterClassKeys(reg, e.clsid, e.progId);
     }
     return com::S_OK;
   });

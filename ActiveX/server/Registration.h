@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ActiveX/server/Module.h"
+#include "platform/com/ClassRegistration.h"
 #include "platform/com/Registry.h"
 #include "platform/com/TypeDesc.h"
 
@@ -22,7 +23,6 @@ com::HRESULT registerServer(com::Registry& reg, const std::string& serverPath);
 com::HRESULT unregisterServer(com::Registry& reg, const std::string& serverPath);
 
 // RegisterTypeLib: the LIBID's keys and those of every interface.
-com::HRESULT registerTypeLib(com::Registry& reg, const com::TypeLibDesc& lib, const std::string& path,
-                             const std::string& helpDir);
+using com::registerTypeLib;
 
 }  // namespace tvrx

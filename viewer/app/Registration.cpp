@@ -1,18 +1,10 @@
 #include "viewer/app/Registration.h"
 
+#include "platform/com/ClassRegistration.h"
 #include "viewer/auto/ObjectMap.h"
 
 namespace velmora {
 namespace {
-
-// In-process proxies for dual interfaces come from the automation marshaler.
-constexpr const char* kAutomationProxy = "{00020424-0000-0000-C000-000000000046}";
-
-std::string clsidKey(const com::CLSID& c) { return "CLSID\\" + com::toString(c); }
-
-std::string versionText(const com::TypeLibDesc& lib) {
-  return std::to_string(lib.major) + "." + std::to_string(lib.minor);
-}
 
 std::string folderOf(const std::string& path) {
   size_t cut = path.find_last_of('/');
@@ -30,46 +22,19 @@ std::string LocalServerCommand(const std::string& programPath) {
 com::HRESULT RegisterViewerServer(com::Registry& reg, const std::string& programPath) {
   if (programPath.empty()) return com::TYPE_E_CANTLOADLIBRARY;
   const com::TypeLibDesc& lib = viewerTypeLibrary();
-  for (const ViewerClass& c : viewerObjectMap()) {
-    const std::string key = clsidKey(c.clsid);
-    const char* description = registeredDescription(c);
-    reg.setValue(key, "", description);
-    reg.setValue(key + "\\LocalServer32", "", LocalServerCommand(programPath));
-    reg.setValue(key + "\\LocalServer32", "ThreadingModel", "Apartment");
-    reg.setValue(c.progId, "", description);
-    reg.setValue(std::string(c.progId) + "\\CLSID", "", com::toString(c.clsid));
-    reg.setValue(key + "\\ProgID", "", c.progId);
-    reg.setValue(key + "\\Version", "", versionText(lib));
-    reg.setValue(key + "\\Typelib", "", com::toString(lib.libid));
-  }
+  for (const ViewerClass& c : viewerObjectMap())
+    com::registerClassKeys(reg, c.clsid, c.progId, registeredDescription(c), "LocalServer32",
+                           LocalServerCommand(programPath), lib);
   return RegisterViewerTypeLib(reg, programPath);
 }
 
 com::HRESULT UnregisterViewerServer(com::Registry& reg) {
-  for (const ViewerClass& c : viewerObjectMap()) {
-    reg.deleteTree(clsidKey(c.clsid));
-    reg.deleteTree(c.progId);
-  }
+  for (const ViewerClass& c : viewerObjectMap()) com::unregisterClassKeys(reg, c.clsid, c.progId);
   return com::S_OK;
 }
 
 com::HRESULT RegisterViewerTypeLib(com::Registry& reg, const std::string& programPath) {
-  if (programPath.empty()) return com::TYPE_E_CANTLOADLIBRARY;
-  const com::TypeLibDesc& lib = viewerTypeLibrary();
-  const std::string libid = com::toString(lib.libid);
-  const std::string key = "TypeLib\\" + libid + "\\" + versionText(lib);
-  reg.setValue(key, "", lib.help);
-  reg.setValue(key + "\\FLAGS", "", "0");
-  reg.setValue(key + "\\0\\linux64", "", programPath);
-  reg.setValue(key + "\\HELPDIR", "", folderOf(programPath));
-  for (const com::InterfaceDesc& d : lib.interfaces) {
-    const std::string ik = "Interface\\" + com::toString(d.iid);
-    reg.setValue(ik, "", d.name);
-    reg.setValue(ik + "\\ProxyStubClsid32", "", kAutomationProxy);
-    reg.setValue(ik + "\\TypeLib", "", libid);
-    reg.setValue(ik + "\\TypeLib", "Version", versionText(lib));
-  }
-  return com::S_OK;
+  return com::registerTypeLib(reg, viewerTypeLibrary(), programPath, folderOf(programPath));
 }
 
 void WriteFileAssociation(com::Registry& reg, const std::string& programPath) {
