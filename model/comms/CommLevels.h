@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "model/comms/CommNodeStates.h"
-#include "model/comms/CommPool.h"
 #include "model/comms/Comms.h"
+#include "platform/base/SlotPool.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
 
@@ -116,16 +116,16 @@ class TMapCommLevels {
   // The state bits and colours of every node of the list's lines, and the
   // room the lines and nodes are made in.
   TMapCommNodeStates& NodeStates() { return states_; }
-  TMapCommPool<TMapCommNode>& NodePool() { return nodePool_; }
-  TMapCommPool<TMapComm>& LinePool() { return linePool_; }
+  SlotPoolOf<TMapCommNode>& NodePool() { return nodePool_; }
+  SlotPoolOf<TMapComm>& LinePool() { return linePool_; }
 
  private:
   void Changed();
 
   // Before the levels, so they outlive their lines.
   TMapCommNodeStates states_;
-  TMapCommPool<TMapCommNode> nodePool_;
-  TMapCommPool<TMapComm> linePool_;
+  SlotPoolOf<TMapCommNode> nodePool_;
+  SlotPoolOf<TMapComm> linePool_;
 
   std::vector<std::unique_ptr<TMapComms>> levels_;
   TMapMarks* marks_;

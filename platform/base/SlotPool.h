@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -20,8 +21,9 @@
 
 class SlotPool {
  public:
-  // Slots of `size` bytes, aligned for any fundamental type.
-  explicit SlotPool(size_t size) : size_(std::max((size + kAlign - 1) / kAlign * kAlign, sizeof(void*))) {}
+  // Slots of `size` bytes, aligned for any fundamental type or to `align` (at most that).
+  explicit SlotPool(size_t size, size_t align = kAlign)
+      : size_(std::max((size + align - 1) / align * align, sizeof(void*))) {}
   SlotPool(const SlotPool&) = delete;
   SlotPool& operator=(const SlotPool&) = delete;
   // Every slot's object must be gone.
@@ -82,4 +84,30 @@ class SlotPool {
 
   size_t chunkSlots_ = 8;
   std::vector<Chunk> chunks_;
+};
+
+// A pool of slots for one type: Make builds an object in a slot, Destroy ends
+// it and gives the slot back.
+template <class T>
+class SlotPoolOf {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+
+ public:
+  template <class... Args>
+  T* Make(Args&&... args) {
+    void* at = slots_.Take();
+    try {
+      return ::new (at) T(std::forward<Args>(args)...);
+    } catch (...) {
+      slots_.Give(at);
+      throw;
+    }
+  }
+  void Destroy(T* item) {
+    item->~T();
+    slots_.Give(item);
+  }
+
+ private:
+  SlotPool slots_{sizeof(T), alignof(T) < alignof(void*) ? alignof(void*) : alignof(T)};
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/base/SlotPool.h"
@@ -28,6 +29,39 @@ TEST(SlotPool, SlotsAreDistinctAlignedAndReusedAfterGive) {
   for (int i = 0; i < 10; ++i) again.insert(pool.Take());
   EXPECT_EQ(again, given);
   EXPECT_EQ(seen.count(reinterpret_cast<uintptr_t>(pool.Take())), 0u);
+}
+
+// Objects of one type: each made in its own slot at its own alignment, ended by
+// Destroy, and a constructor that throws gives its slot back.
+TEST(SlotPool, TypedSlotsEndTheirObjectsAndSurviveAThrowingConstructor) {
+  struct Item {
+    Item(int v, int* alive) : value(v), alive(alive) {
+      if (v < 0) throw std::runtime_error("refused");
+      ++*alive;
+    }
+    ~Item() { --*alive; }
+    int value;
+    int* alive;
+    char pad[20];
+  };
+  int alive = 0;
+  SlotPoolOf<Item> pool;
+  std::vector<Item*> items;
+  for (int i = 0; i < 50; ++i) {
+    items.push_back(pool.Make(i, &alive));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(items.back()) % alignof(Item), 0u);
+  }
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(items[i]->value, i);
+  EXPECT_EQ(alive, 50);
+  Item* gone = items[7];
+  pool.Destroy(gone);
+  EXPECT_EQ(alive, 49);
+  EXPECT_THROW(pool.Make(-1, &alive), std::runtime_error);
+  EXPECT_EQ(pool.Make(99, &alive), gone);  // the refused object's slot went back too
+  EXPECT_EQ(alive, 50);
+  items[7] = gone;
+  for (Item* it : items) pool.Destroy(it);
+  EXPECT_EQ(alive, 0);
 }
 
 }  // namespace
