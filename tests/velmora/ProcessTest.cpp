@@ -22,14 +22,19 @@ QProcessEnvironment ownRegistryEnvironment(const QTemporaryDir& dir) {
   return env;
 }
 
-TEST(Program, OpensTheSampleGivenOnItsCommandLine) {
-  QProcess p;
-  QTemporaryDir dir;
-  QProcessEnvironment env = ownRegistryEnvironment(dir);
+// Starts the program on `document` as the README runs it: off screen, ending
+// after the first paint.
+void startUnattended(QProcess& p, QProcessEnvironment env, const QString& document) {
   env.insert(QStringLiteral("VT_QUIT_AFTER_PAINT"), QStringLiteral("1"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   p.setProcessEnvironment(env);
-  p.start(QStringLiteral(VELMORA_PATH), {QString::fromStdString(vtest::samplePath())});
+  p.start(QStringLiteral(VELMORA_PATH), {document});
+}
+
+TEST(Program, OpensTheSampleGivenOnItsCommandLine) {
+  QProcess p;
+  QTemporaryDir dir;
+  startUnattended(p, ownRegistryEnvironment(dir), QString::fromStdString(vtest::samplePath()));
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -38,11 +43,7 @@ TEST(Program, OpensTheSampleGivenOnItsCommandLine) {
 TEST(Program, ReportsAMissingDocumentByItsStatus) {
   QProcess p;
   QTemporaryDir dir;
-  QProcessEnvironment env = ownRegistryEnvironment(dir);
-  env.insert(QStringLiteral("VT_QUIT_AFTER_PAINT"), QStringLiteral("1"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(VELMORA_PATH), {QStringLiteral("/no/such/map.vtd")});
+  startUnattended(p, ownRegistryEnvironment(dir), QStringLiteral("/no/such/map.vtd"));
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 1);
 }
@@ -55,12 +56,9 @@ TEST(Program, EndsWithAnErrorWhenTheControlLibraryIsNotRegistered) {
   QTemporaryDir empty;
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("VT_QUIT_AFTER_PAINT"), QStringLiteral("1"));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   env.insert(QStringLiteral("VT_COM_REGISTRY"), empty.filePath(QStringLiteral("registry")));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), empty.path());
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(VELMORA_PATH), {QString::fromStdString(vtest::samplePath())});
+  startUnattended(p, env, QString::fromStdString(vtest::samplePath()));
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 1);
   EXPECT_NE(p.readAllStandardError().indexOf("not registered"), -1);
