@@ -192,10 +192,6 @@ std::vector<size_t> TopLevel(const std::vector<uint8_t>& bytes) {
   return at;
 }
 
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + size_t(k)] = uint8_t(v >> (8 * k));
-}
-
 TEST_F(DocumentFile, VersionThreeReadsTheScriptPart) {
   std::string path = Path("v3.vtd");
   std::vector<uint8_t> bytes = FilledFile("v3.vtd");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/LittleEndian.h"
 #include "platform/io/File.h"
 
 struct Bytes {
@@ -14,10 +15,7 @@ struct Bytes {
     b.push_back(v);
     return *this;
   }
-  Bytes& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    return *this;
-  }
+  Bytes& u32(uint32_t v);
   Bytes& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
   Bytes& f32(float f) {
     uint32_t v;
@@ -52,6 +50,15 @@ struct Bytes {
 // A whole section as bytes.
 inline Bytes Section(uint32_t tag, const Bytes& body) { return Bytes().section(tag, body); }
 
-inline uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+inline uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) { return LoadLE32(b.data() + at); }
+
+// Overwrites the four bytes at `at` with v, lowest first.
+inline void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b[at + size_t(k)] = uint8_t(v >> (8 * k));
+}
+
+inline Bytes& Bytes::u32(uint32_t v) {
+  b.resize(b.size() + 4);
+  PutU32(b, b.size() - 4, v);
+  return *this;
 }
