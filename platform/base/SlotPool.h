@@ -3,12 +3,15 @@
 // mostly lets go of all at once (a layer's map objects): a slot is cut from a
 // chunk of many, a slot given back is reused by the next one taken, and the
 // chunks are freed together when the pool goes, instead of one heap block each.
+// A grown pool takes its chunks from the process's store (SlotChunks.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "platform/base/SlotChunks.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -29,8 +32,12 @@ class SlotPool {
   // Every slot's object must be gone.
   ~SlotPool() {
     for (const Chunk& c : chunks_) {
-      VT_SLOT_UNPOISON(c.bytes, c.size);
-      std::free(c.bytes);
+      if (c.shared) {
+        slotchunks::Give(c.bytes);
+      } else {
+        VT_SLOT_UNPOISON(c.bytes, c.size);
+        std::free(c.bytes);
+      }
     }
   }
 
@@ -58,19 +65,26 @@ class SlotPool {
 
  private:
   static constexpr size_t kAlign = alignof(std::max_align_t);
-  static constexpr size_t kMaxChunkSlots = 1024;
 
   void NewChunk() {
     chunks_.reserve(chunks_.size() + 1);
-    const size_t bytes = size_ * chunkSlots_;
-    char* c = static_cast<char*>(std::malloc(bytes));
-    if (!c) throw std::bad_alloc();
+    size_t bytes = size_ * chunkSlots_;
+    char* c;
+    // Doubling from a few slots in heap blocks, so a small owner (the object
+    // library) wastes little; a grown one takes whole chunks of the store.
+    const bool shared = bytes >= slotchunks::kBytes && size_ <= slotchunks::kBytes / 64;
+    if (shared) {
+      c = static_cast<char*>(slotchunks::Take());
+      bytes = slotchunks::kBytes / size_ * size_;
+    } else {
+      c = static_cast<char*>(std::malloc(bytes));
+      if (!c) throw std::bad_alloc();
+      if (bytes < slotchunks::kBytes) chunkSlots_ *= 2;
+    }
     VT_SLOT_POISON(c, bytes);
-    chunks_.push_back({c, bytes});
+    chunks_.push_back({c, bytes, shared});
     next_ = c;
     end_ = c + bytes;
-    // Doubling from a few slots, so a small owner (the object library) wastes little.
-    chunkSlots_ = std::min(chunkSlots_ * 2, kMaxChunkSlots);
   }
 
   size_t size_;
@@ -80,6 +94,7 @@ class SlotPool {
   struct Chunk {
     char* bytes;
     size_t size;
+    bool shared;  // from the store
   };
 
   size_t chunkSlots_ = 8;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/base/SlotChunks.h"
 #include "platform/base/SlotPool.h"
 
 namespace {
@@ -62,6 +64,42 @@ TEST(SlotPool, TypedSlotsEndTheirObjectsAndSurviveAThrowingConstructor) {
   items[7] = gone;
   for (Item* it : items) pool.Destroy(it);
   EXPECT_EQ(alive, 0);
+}
+
+// A grown pool's chunks outlive it in the store and are the next pool's, up to
+// the keep limit; a limit lowered lets go of what is over it.
+TEST(SlotPool, GrownPoolsHandTheirChunksToTheNextPool) {
+  const size_t limit = slotchunks::KeepLimit();
+  slotchunks::SetKeepLimit(0);
+  slotchunks::SetKeepLimit(size_t(8) * slotchunks::kBytes);
+  std::set<uintptr_t> first;
+  {
+    SlotPool pool(100);
+    for (int i = 0; i < 20000; ++i) {  // about 2 MB: a few chunks of the store
+      void* p = pool.Take();
+      std::memset(p, 0x5A, 100);
+      first.insert(reinterpret_cast<uintptr_t>(p));
+    }
+  }
+  const size_t kept = slotchunks::Kept();
+  EXPECT_GT(kept, 0u);
+  EXPECT_LE(kept, size_t(8) * slotchunks::kBytes);
+  {
+    SlotPool other(64);
+    bool reused = false;
+    for (int i = 0; i < 40000; ++i) {
+      void* p = other.Take();
+      std::memset(p, 0x33, 64);
+      // Inside a slot of the first pool?
+      const auto at = first.upper_bound(reinterpret_cast<uintptr_t>(p));
+      reused = reused || (at != first.begin() && reinterpret_cast<uintptr_t>(p) - *std::prev(at) < 100);
+    }
+    EXPECT_TRUE(reused);
+    EXPECT_LT(slotchunks::Kept(), kept);
+  }
+  slotchunks::SetKeepLimit(slotchunks::kBytes);
+  EXPECT_LE(slotchunks::Kept(), slotchunks::kBytes);
+  slotchunks::SetKeepLimit(limit);
 }
 
 }  // namespace
