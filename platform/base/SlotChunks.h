@@ -3,7 +3,8 @@
 // pool lets go of is kept for the next pool, up to a limit: a document opened
 // after another takes memory that is already paged in instead of faulting in
 // fresh pages, and closing a document does not hand its chunks back to the
-// system one call each.
+// system one call each. While a large document is read, a second thread pages
+// chunks in ahead of the reading one.
 #include <cstddef>
 
 namespace slotchunks {

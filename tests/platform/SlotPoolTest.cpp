@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/base/SlotChunks.h"
@@ -100,6 +103,49 @@ TEST(SlotPool, GrownPoolsHandTheirChunksToTheNextPool) {
   slotchunks::SetKeepLimit(slotchunks::kBytes);
   EXPECT_LE(slotchunks::Kept(), slotchunks::kBytes);
   slotchunks::SetKeepLimit(limit);
+}
+
+// Many takers at once (the store pages chunks in ahead on its own thread), and
+// a child of fork taking chunks while that thread was busy in the parent.
+TEST(SlotPool, TheStoreServesManyThreadsAndForkedChildren) {
+  constexpr int kThreads = 4, kEach = 64;
+  std::vector<std::vector<void*>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&got, t] {
+      for (int i = 0; i < kEach; ++i) {
+        void* c = slotchunks::Take();
+        std::memset(c, t, slotchunks::kBytes);
+        got[size_t(t)].push_back(c);
+        if (i % 4 == 3) {  // some back at once, some kept to the end
+          slotchunks::Give(got[size_t(t)].back());
+          got[size_t(t)].pop_back();
+        }
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  std::set<void*> distinct;
+  for (int t = 0; t < kThreads; ++t)
+    for (void* c : got[size_t(t)]) {
+      EXPECT_TRUE(distinct.insert(c).second);
+      EXPECT_EQ(static_cast<unsigned char*>(c)[slotchunks::kBytes - 1], t);
+    }
+  for (void* c : distinct) slotchunks::Give(c);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<void*> mine;
+    for (int i = 0; i < 32; ++i) {
+      mine.push_back(slotchunks::Take());
+      std::memset(mine.back(), 7, slotchunks::kBytes);
+    }
+    for (void* c : mine) slotchunks::Give(c);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
