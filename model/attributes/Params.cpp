@@ -54,7 +54,7 @@ int64_t TParam::WriteChunk(io::File& file, int64_t offset) const {
 
 int64_t TParam::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
-    ChunkReader r(file, offset);
+    ChunkReader r(file, offset, ChunkReader::InMemory{});
     if (r.HeadOk() && r.Tag() == tags::Param) {
       Id = r.I32();
       Type = r.I32();
@@ -70,13 +70,7 @@ int64_t TParam::ReadChunk(io::File& file, int64_t offset) {
 
 // ---- TParams ----
 
-TParam* TParams::GetItem(int index) const {
-  if (index < 0 || index >= GetCount()) return nullptr;
-  return items_[static_cast<size_t>(index)].get();
-}
-
-TParam* TParams::FindById(int32_t id) const {
-  if (id >= 0 && id < GetCount() && items_[static_cast<size_t>(id)]->Id == id) return items_[static_cast<size_t>(id)].get();
+TParam* TParams::FindByIdSearch(int32_t id) const {
   for (const auto& p : items_)
     if (p->Id == id) return p.get();
   return nullptr;
@@ -141,18 +135,6 @@ void TObjectParam::Block::SetText(std::string_view s) {
   }
   len = n;
   std::free(old);
-}
-
-TObjectParam::Block* TObjectParam::Find(int32_t id) {
-  for (auto& b : blocks_)
-    if (b.id == id) return &b;
-  return nullptr;
-}
-
-const TObjectParam::Block* TObjectParam::Find(int32_t id) const {
-  for (const auto& b : blocks_)
-    if (b.id == id) return &b;
-  return nullptr;
 }
 
 void TObjectParam::Set(Block& b, const std::string& s) {
@@ -259,7 +241,10 @@ void TObjectParam::FillMissing() {
   if (blocks_.capacity() < size_t(schema_->GetCount())) blocks_.reserve(size_t(schema_->GetCount()));
   for (int i = 0; i < schema_->GetCount(); ++i) {
     const TParam* p = schema_->GetItem(i);
-    if (ptype::HasValues(p->Type) && !Find(p->Id)) Add(p->Id, "");
+    if (!ptype::HasValues(p->Type) || Find(p->Id)) continue;
+    // What Add(id, "") makes: an empty block typed by the id's first definition.
+    const TParam* def = schema_->FindById(p->Id);
+    if (ptype::HasValues(def->Type)) blocks_.emplace_back(p->Id, def->Type);
   }
 }
 
@@ -284,7 +269,7 @@ int64_t TObjectParam::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
     // Room for a value of every attribute, as FillMissing makes after the read.
     if (schema_ && blocks_.capacity() < size_t(schema_->GetCount())) blocks_.reserve(size_t(schema_->GetCount()));
-    ChunkReader r(file, offset);
+    ChunkReader r(file, offset, ChunkReader::InMemory{});
     if (r.HeadOk() && r.Tag() == tags::ObjectParam) {
       while (r.Pos() < r.End()) {
         if (r.Remaining() < 8) {
@@ -304,7 +289,8 @@ int64_t TObjectParam::ReadChunk(io::File& file, int64_t offset) {
         if (def && ptype::HasValues(def->Type) && !Find(id)) {
           // What Add makes of the stored text or word, without going through text.
           if (def->Type == ptype::String) {
-            const std::string text = r.ZText(size);
+            std::string room;
+            const std::string_view text = r.ZTextView(size, room);
             blocks_.emplace_back(id, def->Type).SetText(text);
           } else {
             uint8_t raw[4] = {0, 0, 0, 0};

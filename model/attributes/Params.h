@@ -57,9 +57,15 @@ class TParams {
  public:
   static constexpr live::Kind kLiveKind = live::kinds::Params;
 
-  TParam* GetItem(int index) const;
+  TParam* GetItem(int index) const {
+    return index >= 0 && index < GetCount() ? items_[static_cast<size_t>(index)].get() : nullptr;
+  }
   // Ids usually equal indexes, so the definition at index `id` is tried first.
-  TParam* FindById(int32_t id) const;
+  TParam* FindById(int32_t id) const {
+    if (id >= 0 && id < GetCount() && items_[static_cast<size_t>(id)]->Id == id)
+      return items_[static_cast<size_t>(id)].get();
+    return FindByIdSearch(id);
+  }
   int GetCount() const { return static_cast<int>(items_.size()); }
 
   int Add(int32_t id, const std::string& name, int32_t type, const std::string& value);
@@ -75,6 +81,8 @@ class TParams {
   uint32_t Handle() const { return live_.handle(); }
 
  private:
+  TParam* FindByIdSearch(int32_t id) const;
+
   std::vector<std::unique_ptr<TParam>> items_;
   live::LiveHandle live_{kLiveKind, this};
 };
@@ -144,8 +152,16 @@ class TObjectParam {
     };
   };
 
-  Block* Find(int32_t id);
-  const Block* Find(int32_t id) const;
+  Block* Find(int32_t id) {
+    for (auto& b : blocks_)
+      if (b.id == id) return &b;
+    return nullptr;
+  }
+  const Block* Find(int32_t id) const {
+    for (const auto& b : blocks_)
+      if (b.id == id) return &b;
+    return nullptr;
+  }
   static void Set(Block& b, const std::string& text);
   static std::string Get(const Block& b);
 

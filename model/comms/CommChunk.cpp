@@ -28,7 +28,7 @@ int64_t TMapComm::WriteChunk(io::File& file, int64_t offset) const {
 
 int64_t TMapComm::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
-    ChunkReader r(file, offset);
+    ChunkReader r(file, offset, ChunkReader::InMemory{});
     if (r.HeadOk() && (r.Tag() == tags::CommV1 || r.Tag() == tags::CommV2)) {
       Reserved = r.U32();
       Color = r.U32();
@@ -41,7 +41,7 @@ int64_t TMapComm::ReadChunk(io::File& file, int64_t offset) {
       if (r.Tag() == tags::CommV2) fillMark_ = r.I32();
       const uint32_t n = r.U32();
       Clear();
-      uint64_t at = r.Pos();
+      uint64_t at = r.ChildAt();
       // As many as the section can hold: a node section takes at least 44 bytes.
       nodes_.reserve(size_t(std::min<uint64_t>(n, (r.End() - std::min(r.End(), at)) / 44)));
       // Each node section moves the run forward, so the count is bounded by the

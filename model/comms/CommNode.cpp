@@ -186,7 +186,7 @@ int64_t TMapCommNode::WriteChunk(io::File& file, int64_t offset) const {
 
 int64_t TMapCommNode::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
-    ChunkReader r(file, offset);
+    ChunkReader r(file, offset, ChunkReader::InMemory{});
     if (r.HeadOk() && r.Tag() == tags::CommNode) {
       // As stored: no binding search, no check.
       const int32_t oldX = x_, oldY = y_;

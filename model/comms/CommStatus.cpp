@@ -88,7 +88,7 @@ int64_t TMapCommStatus::Write(io::File& file, int64_t offset, const std::vector<
 int64_t TMapCommStatus::ReadChunk(io::File& file, int64_t offset) {
   states_.clear();
   return GuardChunk([&] {
-    ChunkReader r(file, offset);
+    ChunkReader r(file, offset, ChunkReader::InMemory{});
     if (r.HeadOk() && r.Tag() == tags::CommStatus && line_) {
       uint32_t n = r.U32();
       const uint64_t m = uint64_t(line_->GetNodeCount());

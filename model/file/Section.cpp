@@ -35,14 +35,19 @@ ChunkReader::ChunkReader(io::File& file, int64_t offset)
   file_.SetReadLimit(end_);
 }
 
-ChunkReader::~ChunkReader() { file_.SetReadLimit(savedLimit_); }
+ChunkReader::ChunkReader(io::File& file, int64_t offset, InMemory) : ChunkReader(file, offset) {
+  if (!headOk_ || end_ <= BodyStart()) return;
+  size_ = end_ - BodyStart();
+  body_ = file_.Peek(size_);
+}
 
-uint64_t ChunkReader::Remaining() const {
-  uint64_t p = file_.Position();
-  return p >= end_ ? 0 : end_ - p;
+ChunkReader::~ChunkReader() {
+  LeaveMemory();
+  file_.SetReadLimit(savedLimit_);
 }
 
 std::string ChunkReader::Text(uint64_t n) {
+  LeaveMemory();
   uint64_t take = std::min(n, Remaining());
   if (take < n) Corrupt("text longer than its section");
   std::string s(static_cast<size_t>(take), '\0');
@@ -52,14 +57,36 @@ std::string ChunkReader::Text(uint64_t n) {
   return s;
 }
 
+namespace {
+
+// The length of the text before its first zero; the texts of a map are short.
+size_t ZLength(const uint8_t* p, size_t n) {
+  if (n <= 32) {
+    size_t len = 0;
+    while (len < n && p[len]) ++len;
+    return len;
+  }
+  const void* zero = std::memchr(p, 0, n);
+  return zero ? size_t(static_cast<const uint8_t*>(zero) - p) : n;
+}
+
+}  // namespace
+
+std::string_view ChunkReader::ZTextView(uint64_t n, std::string& room) {
+  if (const uint8_t* p = n ? InPlace(n) : nullptr) return {reinterpret_cast<const char*>(p), ZLength(p, size_t(n))};
+  room = ZText(n);
+  return room;
+}
+
 std::string ChunkReader::ZText(uint64_t n) {
+  if (n == 0) return std::string();
+  if (const uint8_t* p = InPlace(n)) return std::string(reinterpret_cast<const char*>(p), ZLength(p, size_t(n)));
+  LeaveMemory();
   // Wholly inside: straight from the file's bytes up to the first zero.
   if (n > 0 && n <= Remaining()) {
     if (const uint8_t* p = file_.Peek(n)) {
-      const void* zero = std::memchr(p, 0, size_t(n));
-      const size_t len = zero ? size_t(static_cast<const uint8_t*>(zero) - p) : size_t(n);
       file_.Seek(file_.Position() + n);
-      return std::string(reinterpret_cast<const char*>(p), len);
+      return std::string(reinterpret_cast<const char*>(p), ZLength(p, size_t(n)));
     }
   }
   std::string s = Text(n);
@@ -69,6 +96,7 @@ std::string ChunkReader::ZText(uint64_t n) {
 }
 
 uint32_t ChunkReader::PeekU32(uint64_t at) {
+  LeaveMemory();
   uint64_t keep = file_.Position();
   file_.Seek(at);
   uint8_t b[4] = {0, 0, 0, 0};
@@ -95,9 +123,10 @@ bool ChunkReader::Advance(uint64_t& at, int64_t next) {
   return true;
 }
 
-void ChunkReader::Corrupt(const char* why) { file_.NoteCorrupt(why, file_.Position()); }
+void ChunkReader::Corrupt(const char* why) { file_.NoteCorrupt(why, Pos()); }
 
 int64_t ChunkReader::Finish() {
+  body_ = nullptr;
   file_.SetReadLimit(savedLimit_);
   file_.Seek(end_);
   if (overrun_ || failed_) return 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/base/LittleEndian.h"
 #include "platform/io/File.h"
@@ -17,6 +18,11 @@
 class ChunkReader {
  public:
   ChunkReader(io::File& file, int64_t offset);
+  // Fields read straight from memory when the body is wholly there, with the
+  // same bounds and results, until ChildAt: nothing else may read the file
+  // meanwhile, so a nested section's reader is given the offset ChildAt hands out.
+  struct InMemory {};
+  ChunkReader(io::File& file, int64_t offset, InMemory);
   ChunkReader(const ChunkReader&) = delete;
   ChunkReader& operator=(const ChunkReader&) = delete;
   ~ChunkReader();
@@ -33,23 +39,40 @@ class ChunkReader {
   // The declared end lies past the enclosing section or the file.
   bool Overrun() const { return overrun_; }
 
-  uint64_t Pos() const { return file_.Position(); }
-  void Seek(uint64_t pos) { file_.Seek(pos); }
-  uint64_t Remaining() const;
+  uint64_t Pos() const { return body_ ? BodyStart() + rel_ : file_.Position(); }
+  void Seek(uint64_t pos) {
+    if (body_)
+      rel_ = pos - BodyStart();  // a place before the body wraps and is read from the file
+    else
+      file_.Seek(pos);
+  }
+  // The position, for a nested section read from there; the fields after it
+  // are read through the file.
+  uint64_t ChildAt() {
+    LeaveMemory();
+    return file_.Position();
+  }
+  uint64_t Remaining() const {
+    const uint64_t p = Pos();
+    return p >= end_ ? 0 : end_ - p;
+  }
 
   // Fixed fields at the current position; missing bytes read as zero.
   uint32_t U32() {
+    if (const uint8_t* p = InPlace(4)) return LoadLE32(p);
     uint8_t b[4];
     Bytes(b, 4);
     return LoadLE32(b);
   }
   int32_t I32() { return static_cast<int32_t>(U32()); }
   uint16_t U16() {
+    if (const uint8_t* p = InPlace(2)) return LoadLE16(p);
     uint8_t b[2];
     Bytes(b, 2);
     return LoadLE16(b);
   }
   uint8_t U8() {
+    if (const uint8_t* p = InPlace(1)) return *p;
     uint8_t b = 0;
     Bytes(&b, 1);
     return b;
@@ -62,6 +85,11 @@ class ChunkReader {
   }
   // Reads up to n bytes, zero-filling what is missing; returns the count read.
   size_t Bytes(void* buf, size_t n) {
+    if (const uint8_t* p = InPlace(n)) {
+      std::memcpy(buf, p, n);
+      return n;
+    }
+    LeaveMemory();
     const size_t got = file_.Read(buf, n);
     if (got < n) std::memset(static_cast<uint8_t*>(buf) + got, 0, n - got);
     return got;
@@ -70,6 +98,9 @@ class ChunkReader {
   std::string Text(uint64_t n);
   // A terminated text: the bytes before the first zero among the n stored ones.
   std::string ZText(uint64_t n);
+  // The same without a copy where it can: a view of the bytes in memory (valid
+  // until the next read) or of `room`, which then holds the text.
+  std::string_view ZTextView(uint64_t n, std::string& room);
   // Peeks the u32 at an absolute offset without moving (0 when it is not there).
   uint32_t PeekU32(uint64_t at);
 
@@ -105,10 +136,32 @@ class ChunkReader {
   // overran its bounds or was marked failed.
   int64_t Finish();
 
-  io::File& File() { return file_; }
+  io::File& File() {
+    LeaveMemory();
+    return file_;
+  }
 
  private:
+  // The n bytes at the position, when the body is read in memory and they lie
+  // inside it; the position moves past them.
+  const uint8_t* InPlace(uint64_t n) {
+    if (!body_ || rel_ > size_ || size_ - rel_ < n) return nullptr;
+    const uint8_t* p = body_ + rel_;
+    rel_ += n;
+    return p;
+  }
+  // From here on through the file, from the same position.
+  void LeaveMemory() {
+    if (!body_) return;
+    file_.Seek(BodyStart() + rel_);
+    body_ = nullptr;
+  }
+
   io::File& file_;
+  // Leaf sections read in memory: the body's bytes, their count, the position in them.
+  const uint8_t* body_ = nullptr;
+  uint64_t size_ = 0;
+  uint64_t rel_ = 0;
   uint64_t offset_;
   uint64_t end_ = 0;
   uint64_t declaredEnd_ = 0;

@@ -11,6 +11,9 @@ class TMapMarks {
   static constexpr live::Kind kLiveKind = live::kinds::Marks;
 
   TMapMarks();
+  // With an empty schema, for a read that makes it (CreateDefaultParams after).
+  struct Bare {};
+  explicit TMapMarks(Bare) {}
 
   TMapMark* GetItem(int index) const;
   int GetCount() const { return static_cast<int>(marks_.size()); }

@@ -20,6 +20,9 @@ constexpr int64_t kMaxBitmapWords = int64_t(1) << 28;
 TMapObject::TMapObject(TMapPage* page, TParams* schema) : TMapObject(page, schema, objkind::Bitmap, nullptr) {}
 
 TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document)
+    : TMapObject(page, schema, kind, document, false) {}
+
+TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document, bool forReading)
     : kind_(uint8_t(kind)), schema_(schema), page_(page), values_(schema) {
   if (document) library_ = &document->ObjectLibrary();
   switch (kind_) {
@@ -30,7 +33,8 @@ TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* 
       new (&points_) TPointArray();
       break;
     case objkind::Marks:
-      new (&ownMarks_) std::unique_ptr<TMapMarks>(std::make_unique<TMapMarks>());
+      new (&ownMarks_) std::unique_ptr<TMapMarks>(forReading ? std::make_unique<TMapMarks>(TMapMarks::Bare{})
+                                                             : std::make_unique<TMapMarks>());
       break;
     default:
       break;

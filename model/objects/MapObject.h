@@ -184,6 +184,10 @@ class TMapObject : public TMapObjectBox {
   template <int>
   friend class TBoxField;
 
+  // For a layer's read (`forReading`): kind 3's own marks start with an empty
+  // schema, which the read fills (the layer adds the defaults after it).
+  TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document, bool forReading);
+
   // Tells the layer, whose index holds the box.
   void BoxChanged();
 

@@ -74,7 +74,7 @@ int64_t TMapObject::WriteChunk(io::File& file, int64_t offset) const {
 
 int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
   return GuardChunk([&] {
-    ChunkReader r(file, offset);
+    ChunkReader r(file, offset, ChunkReader::InMemory{});
     uint32_t packed = 0;
     // Only a body of this object's own kind is read; any other is passed over.
     if (r.HeadOk() && r.Tag() == TagOf(kind_)) {
@@ -87,7 +87,7 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
         SetCaptionColor(r.U32());
       };
       auto readValues = [&] {
-        if (r.Pos() < r.End()) values_.ReadChunk(file, int64_t(r.Pos()));
+        if (r.Pos() < r.End()) values_.ReadChunk(file, int64_t(r.ChildAt()));
         values_.FillMissing();
       };
       switch (kind_) {
@@ -161,7 +161,7 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
           Y = r.I32();
           uint32_t word = r.U32();
           captionFields();
-          uint64_t at = r.Pos();
+          uint64_t at = r.ChildAt();
           if (r.Advance(at, ownMarks_->ReadChunk(file, int64_t(at)))) {
             r.Seek(at);
             readValues();

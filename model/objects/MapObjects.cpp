@@ -5,6 +5,7 @@
 #include "model/attributes/DefaultParams.h"
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
+#include "model/marks/Marks.h"
 #include "model/pages/Page.h"
 
 TMapObjects::TMapObjects(TMapDocument* document, TMapPage* page) : document_(document), page_(page) {
@@ -34,7 +35,7 @@ TMapObject* TMapObjects::Make(int kind, bool library, bool fill) {
   void* slot = pool_.Take();
   TMapObject* o = nullptr;
   try {
-    o = new (slot) TMapObject(page_, &objectSchema_, kind, library ? document_ : nullptr);
+    o = new (slot) TMapObject(page_, &objectSchema_, kind, library ? document_ : nullptr, !fill);
     if (fill) o->FillMissingParams();
   } catch (...) {
     if (o) o->~TMapObject();
@@ -178,6 +179,8 @@ int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
         TMapObject& o = *objects_[size_t(index)];
         const int64_t next = o.ReadChunk(file, int64_t(at));
         o.FillMissingParams();
+        // Own marks were made with an empty schema for the read.
+        if (TMapMarks* own = o.OwnMarks()) own->CreateDefaultParams();
         if (!r.Advance(at, next)) break;
       }
     }

@@ -60,7 +60,7 @@ class TMapObjects {
  private:
   friend class TMapObject;
   // A new object in a slot of the layer's pool, with the document's library when
-  // `library`, its values made when `fill`.
+  // `library`, its values made when `fill` (else it is made for a read).
   TMapObject* Make(int kind, bool library, bool fill);
   void Destroy(TMapObject* object);
   int Take(int index, TMapObject* object);

@@ -2,6 +2,9 @@
 // reading damaged files without leaving the section's bounds.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "model/attributes/Params.h"
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
@@ -196,6 +199,70 @@ TEST(Section, TruncatedAndCorruptedAttributeFixtureStaysInBounds) {
     TObjectParam v(&s);
     EXPECT_TRUE(end == 0 || v.ReadChunk(f, end) == 0) << "cut " << cut;
   }
+}
+
+// Everything one reader sees of a section: fields, positions, texts, the
+// offset it ends at, the damage it records and the bounds it leaves.
+template <class... Mode>
+std::vector<std::string> ReadAll(const std::vector<uint8_t>& bytes, Mode... mode) {
+  io::File f(bytes);
+  std::vector<std::string> seen;
+  auto note = [&](uint64_t v) { seen.push_back(std::to_string(v)); };
+  ChunkReader parent(f, 0);
+  {
+    ChunkReader r(f, int64_t(parent.BodyStart()), mode...);
+    note(r.HeadOk());
+    note(r.End());
+    note(r.U32());
+    note(uint64_t(r.I32()));
+    note(r.U16());
+    note(r.U8());
+    note(r.Remaining());
+    uint8_t seven[7] = {};
+    note(r.Bytes(seven, 7));
+    seen.emplace_back(reinterpret_cast<const char*>(seven), 7);
+    seen.push_back(r.ZText(5));
+    std::string room;
+    seen.emplace_back(r.ZTextView(6, room));
+    seen.emplace_back(r.ZTextView(0, room));
+    note(r.Pos());
+    r.Seek(r.Pos() - 3);
+    note(r.U32());
+    r.Corrupt("first");
+    seen.emplace_back(r.ZTextView(40, room));  // past the end of the fixture's body
+    note(r.Pos());
+    r.Seek(r.BodyStart() - 2);  // the head, before the body
+    note(r.U16());
+    r.Seek(r.End() + 5);
+    note(r.U32());
+    note(r.Remaining());
+    r.Seek(r.BodyStart() + 2);
+    note(r.ChildAt());
+    note(f.Position());
+    note(r.U32());
+    r.Corrupt("second");
+    note(uint64_t(r.Finish()));
+  }
+  note(uint64_t(parent.Finish()));
+  note(f.ReadLimit());
+  for (const io::Corruption& c : f.Corruptions()) seen.push_back(c.why + "@" + std::to_string(c.at));
+  return seen;
+}
+
+// Fields read straight from memory give what the file read gives, on every cut
+// and every damaged length of the section and of its parent.
+TEST(Section, FieldsReadInMemoryMatchTheFileReadOnEveryDamage) {
+  Bytes body = Bytes().u32(0x01020304).i32(-7).raw("\x05\x06").u8(9).raw("seven!!").raw(std::string("ab\0cd", 5));
+  body.raw(std::string("text\0\0", 6)).u32(0xAABBCCDD).u32(17);
+  const Bytes file = Section(0x00770001, Bytes().section(0x00770002, body).u32(99));
+  auto same = [](io::File& f) {
+    EXPECT_EQ(ReadAll(f.Bytes()), ReadAll(f.Bytes(), ChunkReader::InMemory{})) << f.Size();
+  };
+  io::File whole = file.file();
+  same(whole);
+  SweepTruncations(file.b, same);
+  SweepCorruptions(file.b, same);
+  EXPECT_EQ(ReadAll(file.b, ChunkReader::InMemory{})[2], std::to_string(0x01020304));
 }
 
 }  // namespace
