@@ -1,5 +1,6 @@
 #include "model/attributes/Params.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -60,7 +61,8 @@ int64_t TParam::ReadChunk(io::File& file, int64_t offset) {
       Type = r.I32();
       ReadOnly = r.U8();
       uint32_t nameCount = r.U32();
-      name_ = r.ZText(nameCount);
+      std::string room;
+      name_.assign(r.ZTextView(nameCount, room));
       uint32_t valueSize = r.U32();
       if (valueSize != 0) SetValue(r.ZText(valueSize));
     }
@@ -106,6 +108,9 @@ int64_t TParams::ReadChunk(io::File& file, int64_t offset) {
     ChunkReader r(file, offset);
     if (r.HeadOk() && r.Tag() == tags::Params) {
       uint64_t at = r.BodyStart();
+      // Room for as many definitions as the body can hold (a definition's
+      // section takes at least 25 bytes), within reason.
+      items_.reserve(size_t(std::min<uint64_t>((r.End() - at) / 25, 64)));
       while (at < r.End() && r.TakesChild(at, [](uint32_t t) { return t == tags::Param; })) {
         items_.push_back(std::make_unique<TParam>(kPlaceholderParamId, "", 0, ""));
         if (!r.Advance(at, items_.back()->ReadChunk(file, static_cast<int64_t>(at)))) break;
