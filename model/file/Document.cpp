@@ -46,19 +46,32 @@ void TMapDocument::SetView(std::weak_ptr<TPageWindow> window, int32_t top, int32
 }
 
 int TMapDocument::SaveToFile(const std::string& fileName) const {
+  // The sections go out to a temporary beside the file through a small buffer
+  // as they are written, so the whole file is never held in memory; the
+  // temporary takes the file's place only when it is complete.
+  io::AtomicReplacement out;
+  if (!out.Open(fileName)) return 1;
   io::File f;
   try {
-    // Room for a file the size of the last one read or written, so the sections
-    // go straight into one buffer.
-    f.Reserve(size_t(sizeHint_));
+    f.StreamTo(out.Fd());
+  } catch (...) {
+    return 1;
+  }
+  // A refused write fails the save, whatever the writers answered.
+  return Save(f) && f.EndStream() && out.Commit() ? 0 : 1;
+}
+
+bool TMapDocument::Save(io::File& f) const {
+  try {
     uint8_t head[12] = {};  // magic, version, reserved 0
     for (int k = 0; k < 4; ++k) {
       head[k] = uint8_t(kDocumentMagic >> (8 * k));
       head[4 + k] = uint8_t(kDocumentVersion >> (8 * k));
     }
+    f.Seek(0);
     f.Write(head, sizeof head);
   } catch (...) {
-    return 1;
+    return false;
   }
   // Each section starts where the one before it ended; a writer that failed
   // adds nothing, so the sections after it still follow one another.
@@ -71,9 +84,8 @@ int TMapDocument::SaveToFile(const std::string& fileName) const {
   at += pages_->WriteChunk(f, at);
   at += scriptData_->WriteChunk(f, at);
   // Anything a failed writer left past the last section is not part of the file.
-  if (uint64_t(at) < f.Size()) f.Bytes().resize(size_t(at));
-  sizeHint_ = f.Size();
-  return io::SaveAtomic(fileName, f.Bytes()) ? 0 : 1;
+  f.Truncate(uint64_t(at));
+  return true;
 }
 
 namespace {
@@ -132,7 +144,6 @@ int TMapDocument::Load(io::File& f) {
     return UnsupportedVersion;
   }
 
-  sizeHint_ = f.Size();
   while (pages_->GetCount() > 0) pages_->Delete(pages_->GetCount() - 1);
   while (commLibrary_->GetCount() > 0) commLibrary_->Delete(commLibrary_->GetCount() - 1);
   while (markLibrary_->GetCount() > 0) markLibrary_->Delete(markLibrary_->GetCount() - 1);

@@ -46,6 +46,9 @@ class TMapDocument {
   // 0 written, 1 the file could not be created (nothing is shown). The old file
   // stays as it was when the save fails.
   int SaveToFile(const std::string& fileName) const;
+  // The same into `file` from its start (the file is then exactly the
+  // document); false when not even the file's head could be written.
+  bool Save(io::File& file) const;
   // 0 read, 1 not opened, 2 not a map document, 3 version not accepted; the
   // failures are reported in a message and leave the document as it was.
   int LoadFromFile(const std::string& fileName);
@@ -82,7 +85,5 @@ class TMapDocument {
   TParams schema_;
   TObjectParam values_{&schema_};
   std::unique_ptr<TMapScriptData> scriptData_;
-  // Bytes of the file last read or written: the room a save reserves.
-  mutable uint64_t sizeHint_ = 0;
   live::LiveHandle live_{kLiveKind, this};
 };

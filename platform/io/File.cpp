@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#include <system_error>
 
 namespace io {
 
@@ -99,9 +100,12 @@ size_t File::ReadPart(void* buf, size_t n) {
   const size_t take = static_cast<size_t>(std::min<uint64_t>(n, end - pos_));
   uint8_t* out = static_cast<uint8_t*>(buf);
   if (!source_) {
-    std::memcpy(out, data_.data() + pos_, take);
-    pos_ += take;
-    return take;
+    // A streamed file answers only from the bytes still in its buffer.
+    if (pos_ < base_ || pos_ - base_ >= data_.size()) return 0;
+    const size_t k = std::min<size_t>(take, size_t(data_.size() - (pos_ - base_)));
+    std::memcpy(out, data_.data() + (pos_ - base_), k);
+    pos_ += k;
+    return k;
   }
   size_t done = 0;
   while (done < take) {
@@ -160,9 +164,117 @@ void File::Reserve(size_t n) {
   PreferHugePages(data_.data(), data_.capacity());
 }
 
+void File::Truncate(uint64_t n) {
+  if (source_) ReadWhole();
+  if (n >= Size()) return;
+  if (n >= base_) {
+    data_.resize(size_t(n - base_));
+    return;
+  }
+  // Streamed and cut among the bytes already out.
+  data_.clear();
+  base_ = n;
+  if (sinkSize_ > n) {
+    if (!sinkFailed_ && ::ftruncate(sink_, off_t(n)) != 0) sinkFailed_ = true;
+    sinkSize_ = n;
+  }
+}
+
+void File::StreamTo(int fd, size_t buffer) {
+  if (source_) ReadWhole();
+  std::vector<uint8_t> room;
+  room.reserve(std::max<size_t>(buffer, 1));
+  data_ = std::move(room);
+  base_ = 0;
+  pos_ = 0;
+  sink_ = fd;
+  sinkSize_ = 0;
+  sinkFailed_ = false;
+}
+
+bool File::EndStream() {
+  if (sink_ < 0) return false;
+  try {
+    Drain();
+    // Bytes written past the end leave a hole the file's length closes.
+    if (!sinkFailed_ && sinkSize_ < base_) {
+      if (::ftruncate(sink_, off_t(base_)) != 0) sinkFailed_ = true;
+      sinkSize_ = base_;
+    }
+  } catch (...) {
+  }
+  return !sinkFailed_;
+}
+
+void File::PutAt(const uint8_t* p, size_t n, uint64_t at) {
+  if (sinkFailed_) throw std::system_error(EIO, std::generic_category(), "file write failed before");
+  while (n > 0) {
+    const ssize_t w = ::pwrite(sink_, p, n, off_t(at));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      sinkFailed_ = true;
+      throw std::system_error(w < 0 ? errno : ENOSPC, std::generic_category(), "file write failed");
+    }
+    p += w;
+    n -= size_t(w);
+    at += uint64_t(w);
+    sinkSize_ = std::max(sinkSize_, at);
+  }
+}
+
+void File::Drain() {
+  if (data_.empty()) return;
+  PutAt(data_.data(), data_.size(), base_);
+  base_ += data_.size();
+  data_.clear();
+}
+
+void File::WriteStreamed(const uint8_t* p, size_t n) {
+  if (sinkFailed_) throw std::system_error(EIO, std::generic_category(), "file write failed before");
+  const size_t room = data_.capacity();
+  while (n > 0) {
+    if (pos_ < base_) {
+      // Already out: a length patched after its section's bytes, or a section
+      // written over what a failed one left.
+      const size_t k = size_t(std::min<uint64_t>(n, base_ - pos_));
+      PutAt(p, k, pos_);
+      p += k;
+      n -= k;
+      pos_ += k;
+      continue;
+    }
+    const uint64_t off = pos_ - base_;
+    if (off >= room) {
+      Drain();
+      // Past the end and the buffer: what lies between stays a hole of zeros.
+      if (pos_ - base_ >= room) base_ = pos_;
+      continue;
+    }
+    if (data_.empty() && off == 0 && n >= room) {
+      // A long run goes straight to the file.
+      PutAt(p, n, pos_);
+      base_ = pos_ = pos_ + n;
+      return;
+    }
+    // Zeros up to the position, then the bytes over and after what is there.
+    if (off > data_.size()) data_.resize(size_t(off));
+    const size_t k = std::min<size_t>(n, room - size_t(off));
+    const size_t inside = std::min<size_t>(k, data_.size() - size_t(off));
+    std::memcpy(data_.data() + off, p, inside);
+    data_.insert(data_.end(), p + inside, p + k);
+    p += k;
+    n -= k;
+    pos_ += k;
+  }
+}
+
 void File::WriteAt(const void* buf, size_t n) {
   if (n == 0) return;
   if (pos_ > data_.max_size() - n) throw std::length_error("file too large");
+  if (sink_ >= 0) {
+    WriteStreamed(static_cast<const uint8_t*>(buf), n);
+    return;
+  }
   const uint64_t end = pos_ + n;
   // Grows by doubling, so a file written field by field is moved a few times only.
   if (end > data_.capacity()) Reserve(std::max<size_t>(size_t(end), data_.capacity() * 2));
@@ -260,7 +372,17 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& name) {
 
 std::string TemporaryPrefix(const std::string& target) { return "." + NameOf(target) + kTempMark; }
 
-bool SaveAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
+AtomicReplacement::~AtomicReplacement() { Abandon(); }
+
+void AtomicReplacement::Abandon() {
+  if (fd_ < 0) return;
+  ::unlink(temp_.c_str());
+  ::close(fd_);
+  fd_ = -1;
+}
+
+bool AtomicReplacement::Open(const std::string& path) {
+  Abandon();
   // Through a symbolic link the file it names is replaced; the link stays.
   const std::string target = ResolveLinks(path);
   if (target.empty() || NameOf(target).empty()) return false;
@@ -291,21 +413,39 @@ bool SaveAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
     ::umask(mask);
     ok = ::fchmod(fd, 0666 & ~mask) == 0;
   }
-  if (ok) ok = writeAll(fd, bytes.data(), bytes.size());
-  if (ok) ok = ::fsync(fd) == 0;
-  if (ok) ok = ::rename(name.data(), target.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
-  // Flushed and renamed already: a failing close loses nothing.
-  ::close(fd);
-  if (ok) {
-    // The rename itself reaches the disk with the folder.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
+  if (!ok) {
+    ::unlink(name.data());
+    ::close(fd);
+    return false;
   }
-  return ok;
+  target_ = target;
+  dir_ = dir;
+  temp_ = name.data();
+  fd_ = fd;
+  return true;
+}
+
+bool AtomicReplacement::Commit() {
+  if (fd_ < 0) return false;
+  if (::fsync(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) {
+    Abandon();
+    return false;
+  }
+  // Flushed and renamed already: a failing close loses nothing.
+  ::close(fd_);
+  fd_ = -1;
+  // The rename itself reaches the disk with the folder.
+  int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool SaveAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
+  AtomicReplacement out;
+  return out.Open(path) && writeAll(out.Fd(), bytes.data(), bytes.size()) && out.Commit();
 }
 
 }  // namespace io

@@ -1,7 +1,8 @@
 #pragma once
-// The file handle of the section frame. A document is read into memory whole and
-// written into memory, then saved atomically; so every read is bounded by the
-// bytes present and every write is checked in one place (SaveAtomic).
+// The file handle of the section frame. A document is read into memory (whole or
+// a window at a time), so every read is bounded by the bytes present. A file is
+// written into memory, or streamed through a small buffer into a file that
+// replaces its target only when whole (AtomicReplacement).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,7 +34,7 @@ class File {
   // writes there extend the file with zeros).
   void Seek(uint64_t pos) { pos_ = pos; }
   uint64_t Position() const { return pos_; }
-  uint64_t Size() const { return source_ ? sourceSize_ : data_.size(); }
+  uint64_t Size() const { return source_ ? sourceSize_ : base_ + data_.size(); }
 
   // Reads up to n bytes at the position, never past the read limit or the end;
   // returns the count transferred and advances by it. Raises nothing.
@@ -55,11 +56,13 @@ class File {
   }
 
   // Writes n bytes at the position and advances; throws std::bad_alloc (or
-  // std::length_error) when memory runs out, which section writers turn into 0.
+  // std::length_error) when memory runs out, and a streamed file throws
+  // std::system_error when its file refuses a write; section writers turn each
+  // into 0.
   void Write(const void* buf, size_t n) {
     if (source_) ReadWhole();
     // Appending within the room reserved is the usual case of a save.
-    if (pos_ == data_.size() && data_.capacity() - data_.size() >= n) {
+    if (pos_ - base_ == data_.size() && data_.capacity() - data_.size() >= n) {
       const uint8_t* p = static_cast<const uint8_t*>(buf);
       data_.insert(data_.end(), p, p + n);
       pos_ += n;
@@ -69,6 +72,18 @@ class File {
   }
   // Room for a file of n bytes, so writing it never moves the bytes again.
   void Reserve(size_t n);
+  // Cuts the file to n bytes when it is longer.
+  void Truncate(uint64_t n);
+
+  // From here on the file is written to the open file `fd` (empty, at its
+  // start) through a buffer of `buffer` bytes that goes out each time it is
+  // full; a write to bytes already out goes to their place in `fd`. Only the
+  // bytes still in the buffer can be read back. Throws std::bad_alloc.
+  void StreamTo(int fd, size_t buffer = kStreamBuffer);
+  // Sends what is left in the buffer and gives the file its length; false when
+  // any write to `fd` failed (the file is then incomplete).
+  bool EndStream();
+  static constexpr size_t kStreamBuffer = size_t(1) << 20;
 
   // Reads never go past this absolute offset. Section readers narrow it to
   // their own end while they read their body, so nested readers stay inside.
@@ -112,21 +127,54 @@ class File {
   bool Fill(uint64_t at) const;
   void ReadWhole() const;
   void WriteAt(const void* buf, size_t n);
+  void WriteStreamed(const uint8_t* p, size_t n);
+  // Streamed: the buffer out to `sink_`, which then starts again empty.
+  void Drain();
+  void PutAt(const uint8_t* p, size_t n, uint64_t at);
 
-  // The bytes in memory: the whole file, or (windowed) the window at base_.
+  // The bytes in memory: the whole file, or (windowed) the window at base_, or
+  // (streamed) the file's last bytes, from base_ on; the ones before are out.
   mutable std::vector<uint8_t> data_;
   mutable uint64_t base_ = 0;
   mutable std::shared_ptr<Source> source_;
   mutable uint64_t sourceSize_ = 0;
+  // Streamed: the file written to, how many bytes it holds, whether a write failed.
+  int sink_ = -1;
+  uint64_t sinkSize_ = 0;
+  bool sinkFailed_ = false;
   uint64_t pos_ = 0;
   uint64_t limit_ = UINT64_MAX;
   std::vector<Corruption> corrupt_;
   uint64_t corruptCount_ = 0;
 };
 
+// A file written beside its target that takes the target's place only when it
+// is complete. Open makes the temporary; the caller writes it through Fd();
+// Commit flushes it and renames it over the target. On any failure, or without
+// a Commit, the old file stays as it was and the temporary is removed.
+class AtomicReplacement {
+ public:
+  AtomicReplacement() = default;
+  AtomicReplacement(const AtomicReplacement&) = delete;
+  AtomicReplacement& operator=(const AtomicReplacement&) = delete;
+  ~AtomicReplacement();
+
+  bool Open(const std::string& path);
+  int Fd() const { return fd_; }
+  bool Commit();
+
+ private:
+  void Abandon();
+
+  std::string target_;
+  std::string dir_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
 // Writes the bytes to a temporary file beside the target, checks every write,
-// flushes, then renames it over the target. On failure the old file stays as it
-// was and the temporary file is removed.
+// flushes, then renames it over the target (AtomicReplacement). On failure the
+// old file stays as it was and the temporary file is removed.
 //
 // A symbolic link is followed: the file it names is replaced and the link
 // stays. The replaced file keeps its mode and, where the process may, its

@@ -362,6 +362,60 @@ TEST_F(DocumentFile, SaveIntoAMissingFolderFailsQuietlyAndKeepsTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// A document of sections longer than the save's buffer: a layer of many
+// objects and a function of one long text.
+void FillLarge(TMapDocument& doc) {
+  Fill(doc);
+  TMapPage* page = doc.Pages().GetItem(0);
+  TMapObjects* layer = page->GetLayer(page->AddLayer());
+  for (int i = 0; i < 30000; ++i) {
+    TMapObject* line = layer->GetItem(layer->Add(1));
+    line->AddPoint(i, 2 * i);
+    line->AddPoint(i + 5, 2 * i - 7);
+  }
+  doc.ScriptData().functions->GetItem(doc.ScriptData().functions->Add("Long"))->body =
+      std::string(3 * io::File::kStreamBuffer + 123, 'x');
+}
+
+TEST_F(DocumentFile, ALargeSaveIsTheSameBytesAsTheDocumentWrittenInMemory) {
+  TMapDocument doc;
+  FillLarge(doc);
+  io::File memory;
+  ASSERT_TRUE(doc.Save(memory));
+  ASSERT_GT(memory.Size(), 4 * io::File::kStreamBuffer);
+  const std::string path = Path("large.vtd");
+  ASSERT_EQ(doc.SaveToFile(path), 0);
+  EXPECT_TRUE(ReadBytes(path) == memory.Bytes());
+  TMapDocument back;
+  ASSERT_EQ(back.LoadFromFile(path), 0);
+  ASSERT_EQ(back.SaveToFile(Path("again.vtd")), 0);
+  EXPECT_TRUE(ReadBytes(Path("again.vtd")) == memory.Bytes());
+}
+
+TEST_F(DocumentFile, ASaveRefusedAfterItsBufferWentOutFailsAndKeepsTheOldFile) {
+  TMapDocument doc;
+  FillLarge(doc);
+  const std::string path = Path("kept.vtd");
+  WriteBytes(path, {1, 2, 3});
+  io::File memory;
+  ASSERT_TRUE(doc.Save(memory));
+  MessageRecorder messages;
+  // Refused inside the layer's objects, and inside the function's long text
+  // near the end of the file.
+  for (rlim_t limit : {rlim_t(io::File::kStreamBuffer + 4096), rlim_t(memory.Size() - 1000)}) {
+    int status = 0;
+    ASSERT_NO_FATAL_FAILURE(testenv::RunUnderFileSizeLimit(limit, testenv::OverLimit::Fails, status,
+                                                           [&] { return doc.SaveToFile(path); }));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << limit;
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  }
+  // A folder no one may write into, root included.
+  EXPECT_EQ(doc.SaveToFile("/proc/self/map.vtd"), 1);
+  EXPECT_TRUE(messages.Messages().empty());
+}
+
 TEST_F(DocumentFile, SavingThroughALinkKeepsTheLinkAndTheMode) {
   TMapDocument doc;
   Fill(doc);

@@ -9,6 +9,7 @@
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/StreamedFile.h"
 #include "tests/support/Sweep.h"
 
 namespace {
@@ -101,6 +102,47 @@ TEST(Section, FailedChildEndsTheRunButNotTheParent) {
   EXPECT_EQ(b.ReadChunk(f, end), int64_t(file.size()));
   ASSERT_EQ(b.GetCount(), 1);
   EXPECT_EQ(b.GetItem(0)->GetName(), "after");
+}
+
+// Streamed through buffers smaller than its sections, a section ends as it
+// does in memory: lengths patched after their heads went out, and a child that
+// failed after its bytes went out cut, the next child written over them.
+TEST(Section, StreamedSectionsAreTheBytesWrittenInMemory) {
+  TParams first, second;
+  for (int i = 0; i < 40; ++i) {
+    first.Add(i, "name " + std::to_string(i), ptype::String, std::string(size_t(i) * 7, 'a'));
+    second.Add(100 + i, "more", ptype::Integer, "");
+  }
+  const std::string failedText(3000, '\xEE');
+  auto write = [&](io::File& f) {
+    const int64_t size = GuardChunk([&] {
+      ChunkWriter outer(f, 0, 0x00420001);
+      outer.U32(7);
+      outer.Child(first.WriteChunk(f, outer.ChildOffset()));
+      const int64_t at = outer.ChildOffset();
+      outer.Child(GuardChunk([&]() -> int64_t {
+        ChunkWriter w(f, at, tags::Param);
+        w.Bytes(failedText.data(), failedText.size());
+        throw std::bad_alloc();
+      }));
+      outer.Child(second.WriteChunk(f, outer.ChildOffset()));
+      return outer.Finish();
+    });
+    f.Truncate(uint64_t(size));
+    return size;
+  };
+  io::File memory;
+  const int64_t size = write(memory);
+  const int64_t firstSize = 8 + int64_t(ReadU32(memory.Bytes(), 12 + 4));
+  const int64_t secondSize = 8 + int64_t(ReadU32(memory.Bytes(), size_t(12 + firstSize) + 4));
+  ASSERT_EQ(size, 12 + firstSize + secondSize) << "the failed child left bytes";
+  EXPECT_EQ(ReadU32(memory.Bytes(), 4), uint32_t(size - 8));
+  EXPECT_EQ(ReadU32(memory.Bytes(), size_t(12 + firstSize)), tags::Params);
+  for (size_t buffer : {size_t(16), size_t(100), size_t(1000), size_t(4000), size_t(1) << 20}) {
+    testenv::StreamedFile streamed(buffer);
+    EXPECT_EQ(write(streamed.file), size) << buffer;
+    EXPECT_EQ(streamed.End(), memory.Bytes()) << buffer;
+  }
 }
 
 TEST(Section, AdvanceRefusesChildrenThatDoNotMoveForward) {

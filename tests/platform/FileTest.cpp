@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <vector>
 
 #include "platform/io/File.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/StreamedFile.h"
 
 namespace fs = std::filesystem;
 
@@ -376,6 +379,142 @@ TEST(File, FailedWriteLeavesOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "save reported success";
   EXPECT_EQ(slurp(target), (Bytes{1, 2, 3}));
   EXPECT_EQ(dir.entries(), 1u) << "temporary file left behind";
+}
+
+// Appends, rewrites of bytes still buffered and already out, writes past the
+// end and cuts, in random order: a streamed file ends as the same writes in memory.
+TEST(File, StreamedFileEndsAsTheSameWritesInMemory) {
+  std::mt19937 rng(15);
+  for (size_t buffer : {size_t(1), size_t(7), size_t(64), size_t(4096)}) {
+    for (int round = 0; round < 12; ++round) {
+      io::File memory;
+      testenv::StreamedFile streamed(buffer);
+      io::File& out = streamed.file;
+      for (int step = 0; step < 300; ++step) {
+        const uint64_t size = memory.Size();
+        uint64_t at = size;
+        size_t n = 1 + rng() % 12;
+        switch (rng() % 10) {
+          case 5:
+          case 6:  // a length patched somewhere before
+            at = size ? rng() % size : 0;
+            n = 4;
+            break;
+          case 7:  // past the end, over the buffer's room at times
+            at = size + rng() % (2 * buffer + 10);
+            break;
+          case 8:  // a run longer than the buffer
+            n = 3 * buffer + rng() % 100;
+            break;
+          case 9:  // a cut, then the writing goes on at the new end or past it
+            if (rng() % 3 == 0) {
+              const uint64_t to = size ? rng() % (size + 1) : 0;
+              memory.Truncate(to);
+              out.Truncate(to);
+              ASSERT_EQ(out.Size(), memory.Size());
+              continue;
+            }
+            break;
+          default:
+            break;
+        }
+        Bytes b(n);
+        for (auto& x : b) x = uint8_t(rng());
+        memory.Seek(at);
+        out.Seek(at);
+        memory.Write(b.data(), n);
+        out.Write(b.data(), n);
+        ASSERT_EQ(out.Size(), memory.Size()) << buffer << " " << round << " " << step;
+        ASSERT_EQ(out.Position(), memory.Position());
+      }
+      EXPECT_EQ(streamed.End(), memory.Bytes()) << "buffer " << buffer << ", round " << round;
+    }
+  }
+}
+
+// A write the file refuses (no space, a descriptor not open for writing, the
+// file size limit) throws, and so does every write after it; the end reports it.
+TEST(File, AStreamedWriteThatIsRefusedFailsEveryWriteAfterIt) {
+  const Bytes run(100, 0x5A);
+  auto refused = [&](int fd) {
+    io::File f;
+    f.StreamTo(fd, 16);
+    f.Write(run.data(), 10);  // into the buffer: nothing goes out yet
+    bool threw = false;
+    try {
+      f.Write(run.data(), run.size());
+    } catch (const std::system_error&) {
+      threw = true;
+    }
+    if (!threw) return false;
+    try {
+      f.Seek(0);
+      f.Write(run.data(), 1);
+      return false;
+    } catch (const std::system_error&) {
+    }
+    return !f.EndStream();
+  };
+  {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(refused(fd)) << "no space";
+    ::close(fd);
+  }
+  {
+    TempDir dir;
+    put(dir / "read-only", Bytes{1});
+    const int fd = ::open((dir / "read-only").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(refused(fd)) << "not open for writing";
+    ::close(fd);
+    EXPECT_EQ(slurp(dir / "read-only"), Bytes{1});
+  }
+  {
+    TempDir dir;
+    const int fd = ::open((dir / "limited").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    int status = 0;
+    ASSERT_NO_FATAL_FAILURE(testenv::RunUnderFileSizeLimit(
+        50, testenv::OverLimit::Fails, status, [&] { return refused(fd) ? 0 : 1; }));
+    ::close(fd);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "over the file size limit";
+  }
+}
+
+// Without a commit the temporary goes and the old file stays; a folder no
+// save can write into (for root too: a file in its place, or a folder of the
+// kernel's) refuses the save before anything is written.
+TEST(File, AnAtomicReplacementLeftUncommittedOrUnopenableKeepsTheOldFile) {
+  TempDir dir;
+  const fs::path target = dir / "doc.vtd";
+  put(target, Bytes{1, 2, 3});
+  {
+    io::AtomicReplacement out;
+    ASSERT_TRUE(out.Open(target.string()));
+    ASSERT_EQ(::write(out.Fd(), "xyz", 3), 3);
+    EXPECT_EQ(dir.entries(), 2u);
+  }
+  EXPECT_EQ(slurp(target), (Bytes{1, 2, 3}));
+  EXPECT_EQ(dir.entries(), 1u) << "temporary file left behind";
+
+  const std::string cases[] = {(target / "inner.vtd").string(), "/proc/self/doc.vtd"};
+  for (const std::string& path : cases) {
+    io::AtomicReplacement out;
+    EXPECT_FALSE(out.Open(path)) << path;
+    EXPECT_FALSE(out.Commit()) << path;
+  }
+  EXPECT_EQ(slurp(target), (Bytes{1, 2, 3}));
+  EXPECT_EQ(dir.entries(), 1u);
+  if (::geteuid() != 0) {
+    // A folder without write permission (root writes there anyway).
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    io::AtomicReplacement out;
+    EXPECT_FALSE(out.Open(target.string()));
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(slurp(target), (Bytes{1, 2, 3}));
+  }
 }
 
 }  // namespace
