@@ -257,13 +257,13 @@ int64_t TObjectParam::WriteChunk(io::File& file, int64_t offset) const {
   return GuardChunk([&] {
     ChunkWriter w(file, offset, tags::ObjectParam);
     for (const auto& b : blocks_) {
-      uint32_t size = b.Size();
-      w.I32(b.id);
-      w.U32(size);
-      if (b.type == ptype::String)
+      const uint32_t size = b.Size();
+      if (b.type == ptype::String) {
+        w.Words(b.id, size);
         w.Bytes(b.ZText(), size);
-      else
-        w.U32(b.raw);
+      } else {
+        w.Words(b.id, size, b.raw);
+      }
     }
     return w.Finish();
   });

@@ -9,16 +9,10 @@
 int64_t TMapComm::WriteChunk(io::File& file, int64_t offset) const {
   return GuardChunk([&] {
     ChunkWriter w(file, offset, tags::CommV2);
-    w.U32(Reserved);
-    w.U32(Color);
-    w.I32(width_);
-    w.U32(caption_.Color);
-    w.U16(caption_.Node);
-    w.U8(caption_.Align);
-    w.U8(caption_.Size);
-    w.I32(mark_);
-    w.I32(fillMark_);
-    w.U32(uint32_t(nodes_.size()));
+    // The caption's node, alignment and size make one word, lowest first.
+    const uint32_t captionPlace =
+        uint32_t(caption_.Node) | uint32_t(caption_.Align) << 16 | uint32_t(caption_.Size) << 24;
+    w.Words(Reserved, Color, width_, caption_.Color, captionPlace, mark_, fillMark_, uint32_t(nodes_.size()));
     for (const auto& n : nodes_) w.Child(n->WriteChunk(file, w.ChildOffset()));
     w.Child(status_ ? status_->WriteChunk(file, w.ChildOffset()) : TMapCommStatus::WriteNone(file, w.ChildOffset()));
     w.Child(values_.WriteChunk(file, w.ChildOffset()));

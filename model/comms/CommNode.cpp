@@ -165,21 +165,9 @@ TMapObject* TMapCommNode::GetBoundObject() const {
 int64_t TMapCommNode::WriteChunk(io::File& file, int64_t offset) const {
   return GuardChunk([&] {
     ChunkWriter w(file, offset, tags::CommNode);
-    w.I32(x_);
-    w.I32(y_);
-    w.U32(FlagsWord());
-    w.I32(binding_.Layer);
-    w.I32(binding_.Object);
-    w.I32(Spare);
-    w.U32(ActiveColor());
-    w.U32(PassiveColor());
-    w.U32(uint32_t(links_.size()));
-    for (const TMapCommLink& l : links_) {
-      w.I32(l.Level);
-      w.I32(l.Line);
-      w.I32(l.Node);
-      w.I32(l.Type);
-    }
+    w.Words(x_, y_, FlagsWord(), binding_.Layer, binding_.Object, Spare, ActiveColor(), PassiveColor(),
+            uint32_t(links_.size()));
+    for (const TMapCommLink& l : links_) w.Words(l.Level, l.Line, l.Node, l.Type);
     return w.Finish();
   });
 }

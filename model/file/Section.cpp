@@ -133,47 +133,39 @@ int64_t ChunkReader::Finish() {
   return static_cast<int64_t>(end_);
 }
 
-ChunkWriter::ChunkWriter(io::File& file, int64_t offset, uint32_t tag)
-    : file_(file), offset_(offset < 0 ? 0 : static_cast<uint64_t>(offset)), at_(offset_) {
-  const uint8_t head[8] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(tag >> 16), uint8_t(tag >> 24), 0, 0, 0, 0};
-  std::memcpy(pending_, head, 8);
-  fill_ = 8;
+bool ChunkWriter::Take(size_t n) {
+  file_.Seek(offset_ + size_);
+  size_t room = 0;
+  if (uint8_t* at = file_.Room(n, room)) {
+    start_ = cur_ = at;
+    end_ = at + room;
+    return true;
+  }
+  if (n > sizeof pending_) return false;
+  start_ = cur_ = pending_;
+  end_ = pending_ + sizeof pending_;
+  return true;
 }
 
-void ChunkWriter::Flush() {
-  file_.Seek(at_);
-  if (fill_) file_.Write(pending_, fill_);
-  at_ += fill_;
-  fill_ = 0;
+void ChunkWriter::SyncPending() {
+  const size_t n = size_t(cur_ - start_);
+  file_.Seek(offset_ + size_);
+  file_.Write(pending_, n);
+  size_ += n;
+  start_ = cur_ = end_ = nullptr;
 }
 
 void ChunkWriter::LongBytes(const void* buf, size_t n) {
-  Flush();
-  file_.Write(buf, n);
-  at_ += n;
-  body_ += n;
-}
-
-void ChunkWriter::Child(int64_t size) {
-  Flush();
-  if (size > 0) body_ += static_cast<uint64_t>(size);
-  at_ = offset_ + 8 + body_;
-  file_.Seek(at_);
-}
-
-int64_t ChunkWriter::Finish() {
-  if (body_ > 0xFFFFFFFFull) throw std::length_error("section body too large");
-  const uint32_t len = static_cast<uint32_t>(body_);
-  const uint8_t b[4] = {uint8_t(len), uint8_t(len >> 8), uint8_t(len >> 16), uint8_t(len >> 24)};
-  if (at_ == offset_ && fill_ >= 8) {
-    // The head has not gone out yet: the length goes with it.
-    std::memcpy(pending_ + 4, b, 4);
-    Flush();
-  } else {
-    Flush();
-    file_.Seek(offset_ + 4);
-    file_.Write(b, 4);
+  Sync();
+  // A field that fits the file's buffer goes there; a longer one to the file.
+  if (n <= io::File::kStreamBuffer / 4 && Take(n)) {
+    std::memcpy(cur_, buf, n);
+    cur_ += n;
+    return;
   }
-  file_.Seek(offset_ + 8 + body_);
-  return static_cast<int64_t>(8 + body_);
+  file_.Seek(offset_ + size_);
+  file_.Write(buf, n);
+  size_ += n;
 }
+
+void ChunkWriter::TooLarge() { throw std::length_error("section body too large"); }

@@ -176,15 +176,18 @@ class ChunkReader {
 class ChunkWriter {
  public:
   // Starts a section at the offset: the tag and a placeholder length. Fields
-  // gather in a small buffer that goes to the file in one write before a
-  // nested section and at the end, so the file sees few writes per section.
-  ChunkWriter(io::File& file, int64_t offset, uint32_t tag);
-
-  void U32(uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    Bytes(b, 4);
+  // go straight into a streamed file's buffer, or else gather in a small
+  // buffer of their own that goes to the file in one write before a nested
+  // section and at the end, so the file sees few writes per section.
+  ChunkWriter(io::File& file, int64_t offset, uint32_t tag)
+      : file_(file), offset_(offset < 0 ? 0 : static_cast<uint64_t>(offset)) {
+    file_.Seek(offset_);
+    TakeRoom();
+    Words(tag, uint32_t(0));
   }
-  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+
+  void U32(uint32_t v) { Words(v); }
+  void I32(int32_t v) { Words(v); }
   void U16(uint16_t v) {
     const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
     Bytes(b, 2);
@@ -195,11 +198,20 @@ class ChunkWriter {
     std::memcpy(&u, &v, 4);
     U32(u);
   }
+  // 32-bit fields one after another (each an int32_t, a uint32_t or a field
+  // class of one of them), with one check for room.
+  template <class... W>
+  void Words(const W&... v) {
+    static_assert(((sizeof(W) == 4) && ...), "32-bit fields only");
+    uint8_t b[4 * sizeof...(W)];
+    uint8_t* p = b;
+    ((Store32(p, static_cast<uint32_t>(v)), p += 4), ...);
+    Bytes(b, sizeof b);
+  }
   void Bytes(const void* buf, size_t n) {
-    if (n <= sizeof pending_ && fill_ <= sizeof pending_ - n) {
-      std::memcpy(pending_ + fill_, buf, n);
-      fill_ += n;
-      body_ += n;
+    if (size_t(end_ - cur_) >= n) {
+      std::memcpy(cur_, buf, n);
+      cur_ += n;
       return;
     }
     LongBytes(buf, n);
@@ -207,28 +219,75 @@ class ChunkWriter {
 
   // Offset at which the next nested section goes (what is gathered goes first).
   int64_t ChildOffset() {
-    Flush();
-    return static_cast<int64_t>(offset_ + 8 + body_);
+    Sync();
+    return static_cast<int64_t>(offset_ + size_);
   }
   // Counts a nested section of `size` bytes and moves past it.
-  void Child(int64_t size);
+  void Child(int64_t size) {
+    Sync();
+    if (size > 0) size_ += static_cast<uint64_t>(size);
+    file_.Seek(offset_ + size_);
+    TakeRoom();
+  }
 
   // Patches the length and seeks past the section; returns 8 + length.
   // Throws std::length_error when the body does not fit a u32 length.
-  int64_t Finish();
+  int64_t Finish() {
+    Sync();
+    const uint64_t body = size_ - 8;
+    if (body > 0xFFFFFFFFull) TooLarge();
+    uint8_t b[4];
+    Store32(b, uint32_t(body));
+    file_.Patch(offset_ + 4, b, 4);
+    file_.Seek(offset_ + size_);
+    return static_cast<int64_t>(size_);
+  }
 
   io::File& File() { return file_; }
 
  private:
-  void Flush();
+  static void Store32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+  }
+  // Counts the bytes written since the last Sync and hands them to the file,
+  // whose position is then the section's end.
+  void Sync() {
+    if (start_ == pending_) {
+      SyncPending();
+      return;
+    }
+    const size_t n = size_t(cur_ - start_);
+    file_.Wrote(n);
+    size_ += n;
+    start_ = cur_ = end_ = nullptr;
+  }
+  void SyncPending();
+  // With the file at the section's end: the room of its buffer there, if any.
+  void TakeRoom() {
+    size_t room = 0;
+    if (uint8_t* at = file_.Room(0, room)) {
+      start_ = cur_ = at;
+      end_ = at + room;
+    }
+  }
+  // Room for n bytes at the section's end: in the file's buffer, else in
+  // pending_; false when neither holds them.
+  bool Take(size_t n);
   void LongBytes(const void* buf, size_t n);
+  [[noreturn]] static void TooLarge();
 
   io::File& file_;
   uint64_t offset_;
-  uint64_t body_ = 0;
-  // Bytes gathered for the file position `at_`.
-  uint64_t at_;
-  size_t fill_ = 0;
+  // Bytes of the section counted so far, the head's eight among them.
+  uint64_t size_ = 0;
+  // The bytes since the last Sync are [start_, cur_), in the file's buffer or
+  // in pending_; end_ is where their room ends.
+  uint8_t* start_ = nullptr;
+  uint8_t* cur_ = nullptr;
+  uint8_t* end_ = nullptr;
   uint8_t pending_[240];
 };
 

@@ -1,5 +1,6 @@
 // The map object section: tag 0x00040001 + kind, body by kind.
 #include <algorithm>
+#include <bit>
 
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
@@ -19,51 +20,29 @@ uint32_t PackedWord(int32_t captionSize, uint8_t fixed) {
 int64_t TMapObject::WriteChunk(io::File& file, int64_t offset) const {
   return GuardChunk([&] {
     ChunkWriter w(file, offset, TagOf(kind_));
-    w.U32(Reserved);
-    uint32_t packed = PackedWord(CaptionSize, FixedSize);
-    auto captionFields = [&] {
-      w.I32(CaptionX);
-      w.I32(CaptionY);
-      w.I32(CaptionOrient);
-      w.U32(packed);
-      w.U32(GetCaptionColor());
-    };
+    const uint32_t packed = PackedWord(CaptionSize, FixedSize);
+    const uint32_t captionColor = GetCaptionColor();
     switch (kind_) {
       case objkind::Bitmap:
-        w.I32(X);
-        w.I32(Y);
-        w.I32(Width);
-        w.I32(Height);
-        w.I32(bitmap_.wordsPerRow);
-        w.I32(bitmap_.rows);
-        w.U32(GetColor());
-        captionFields();
+        w.Words(Reserved, X, Y, Width, Height, bitmap_.wordsPerRow, bitmap_.rows, GetColor(), CaptionX, CaptionY,
+                CaptionOrient, packed, captionColor);
         if (!bits_.empty()) w.Bytes(bits_.data(), bits_.size() * 4);
         break;
       case objkind::Polyline:
-        w.U32(GetColor());
-        captionFields();
-        w.U32(ColorA);
-        w.I32(MarkIndex);
-        w.U32(lineWidthWord_);
-        w.U32(uint32_t(points_.size()));
-        for (const TMapPoint& p : points_) {
-          w.I32(p.x);
-          w.I32(p.y);
+        w.Words(Reserved, GetColor(), CaptionX, CaptionY, CaptionOrient, packed, captionColor, ColorA, MarkIndex,
+                lineWidthWord_, uint32_t(points_.size()));
+        // The points as they lie in memory when that is the file's order.
+        if constexpr (sizeof(TMapPoint) == 8 && std::endian::native == std::endian::little) {
+          if (!points_.empty()) w.Bytes(points_.data(), points_.size() * sizeof(TMapPoint));
+        } else {
+          for (const TMapPoint& p : points_) w.Words(p.x, p.y);
         }
         break;
       case objkind::Reference:
-        w.I32(X);
-        w.I32(Y);
-        w.U32(GetColor());
-        captionFields();
-        w.I32(MarkIndex);
+        w.Words(Reserved, X, Y, GetColor(), CaptionX, CaptionY, CaptionOrient, packed, captionColor, MarkIndex);
         break;
       case objkind::Marks:
-        w.I32(X);
-        w.I32(Y);
-        w.U32(GetColor());
-        captionFields();
+        w.Words(Reserved, X, Y, GetColor(), CaptionX, CaptionY, CaptionOrient, packed, captionColor);
         w.Child(ownMarks_->WriteChunk(file, w.ChildOffset()));
         break;
     }

@@ -99,13 +99,11 @@ size_t File::ReadPart(void* buf, size_t n) {
   if (pos_ >= end || n == 0) return 0;
   const size_t take = static_cast<size_t>(std::min<uint64_t>(n, end - pos_));
   uint8_t* out = static_cast<uint8_t*>(buf);
+  if (sink_ >= 0) return 0;
   if (!source_) {
-    // A streamed file answers only from the bytes still in its buffer.
-    if (pos_ < base_ || pos_ - base_ >= data_.size()) return 0;
-    const size_t k = std::min<size_t>(take, size_t(data_.size() - (pos_ - base_)));
-    std::memcpy(out, data_.data() + (pos_ - base_), k);
-    pos_ += k;
-    return k;
+    std::memcpy(out, data_.data() + pos_, take);
+    pos_ += take;
+    return take;
   }
   size_t done = 0;
   while (done < take) {
@@ -167,12 +165,16 @@ void File::Reserve(size_t n) {
 void File::Truncate(uint64_t n) {
   if (source_) ReadWhole();
   if (n >= Size()) return;
-  if (n >= base_) {
-    data_.resize(size_t(n - base_));
+  if (sink_ < 0) {
+    data_.resize(size_t(n));
     return;
   }
-  // Streamed and cut among the bytes already out.
-  data_.clear();
+  if (n >= base_) {
+    outFill_ = size_t(n - base_);
+    return;
+  }
+  // Cut among the bytes already out.
+  outFill_ = 0;
   base_ = n;
   if (sinkSize_ > n) {
     if (!sinkFailed_ && ::ftruncate(sink_, off_t(n)) != 0) sinkFailed_ = true;
@@ -182,9 +184,9 @@ void File::Truncate(uint64_t n) {
 
 void File::StreamTo(int fd, size_t buffer) {
   if (source_) ReadWhole();
-  std::vector<uint8_t> room;
-  room.reserve(std::max<size_t>(buffer, 1));
-  data_ = std::move(room);
+  out_.assign(std::max<size_t>(buffer, 1), 0);
+  outFill_ = 0;
+  data_ = {};
   base_ = 0;
   pos_ = 0;
   sink_ = fd;
@@ -223,15 +225,15 @@ void File::PutAt(const uint8_t* p, size_t n, uint64_t at) {
 }
 
 void File::Drain() {
-  if (data_.empty()) return;
-  PutAt(data_.data(), data_.size(), base_);
-  base_ += data_.size();
-  data_.clear();
+  if (outFill_ == 0) return;
+  PutAt(out_.data(), outFill_, base_);
+  base_ += outFill_;
+  outFill_ = 0;
 }
 
 void File::WriteStreamed(const uint8_t* p, size_t n) {
   if (sinkFailed_) throw std::system_error(EIO, std::generic_category(), "file write failed before");
-  const size_t room = data_.capacity();
+  const size_t room = out_.size();
   while (n > 0) {
     if (pos_ < base_) {
       // Already out: a length patched after its section's bytes, or a section
@@ -250,18 +252,17 @@ void File::WriteStreamed(const uint8_t* p, size_t n) {
       if (pos_ - base_ >= room) base_ = pos_;
       continue;
     }
-    if (data_.empty() && off == 0 && n >= room) {
+    if (outFill_ == 0 && off == 0 && n >= room) {
       // A long run goes straight to the file.
       PutAt(p, n, pos_);
       base_ = pos_ = pos_ + n;
       return;
     }
     // Zeros up to the position, then the bytes over and after what is there.
-    if (off > data_.size()) data_.resize(size_t(off));
+    if (off > outFill_) std::memset(out_.data() + outFill_, 0, size_t(off) - outFill_);
     const size_t k = std::min<size_t>(n, room - size_t(off));
-    const size_t inside = std::min<size_t>(k, data_.size() - size_t(off));
-    std::memcpy(data_.data() + off, p, inside);
-    data_.insert(data_.end(), p + inside, p + k);
+    std::memcpy(out_.data() + off, p, k);
+    outFill_ = std::max(outFill_, size_t(off) + k);
     p += k;
     n -= k;
     pos_ += k;

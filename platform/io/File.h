@@ -34,7 +34,10 @@ class File {
   // writes there extend the file with zeros).
   void Seek(uint64_t pos) { pos_ = pos; }
   uint64_t Position() const { return pos_; }
-  uint64_t Size() const { return source_ ? sourceSize_ : base_ + data_.size(); }
+  uint64_t Size() const {
+    if (source_) return sourceSize_;
+    return sink_ >= 0 ? base_ + outFill_ : data_.size();
+  }
 
   // Reads up to n bytes at the position, never past the read limit or the end;
   // returns the count transferred and advances by it. Raises nothing.
@@ -62,7 +65,7 @@ class File {
   void Write(const void* buf, size_t n) {
     if (source_) ReadWhole();
     // Appending within the room reserved is the usual case of a save.
-    if (pos_ - base_ == data_.size() && data_.capacity() - data_.size() >= n) {
+    if (pos_ == data_.size() && data_.capacity() - data_.size() >= n) {
       const uint8_t* p = static_cast<const uint8_t*>(buf);
       data_.insert(data_.end(), p, p + n);
       pos_ += n;
@@ -75,11 +78,45 @@ class File {
   // Cuts the file to n bytes when it is longer.
   void Truncate(uint64_t n);
 
+  // n bytes over the file's own bytes at `at` (a length written after its
+  // section); the position moves past them.
+  void Patch(uint64_t at, const void* buf, size_t n) {
+    uint8_t* to = nullptr;
+    if (sink_ >= 0) {
+      if (at >= base_ && at - base_ <= outFill_ && outFill_ - (at - base_) >= n) to = out_.data() + (at - base_);
+    } else if (!source_ && at <= data_.size() && data_.size() - at >= n) {
+      to = data_.data() + at;
+    }
+    if (!to) {
+      Seek(at);
+      Write(buf, n);
+      return;
+    }
+    std::memcpy(to, buf, n);
+    pos_ = at + n;
+  }
+
   // From here on the file is written to the open file `fd` (empty, at its
   // start) through a buffer of `buffer` bytes that goes out each time it is
-  // full; a write to bytes already out goes to their place in `fd`. Only the
-  // bytes still in the buffer can be read back. Throws std::bad_alloc.
+  // full; a write to bytes already out goes to their place in `fd`. A streamed
+  // file is not read back. Throws std::bad_alloc.
   void StreamTo(int fd, size_t buffer = kStreamBuffer);
+  // Streamed, with the position where the buffered bytes end: room for at
+  // least n bytes there (the buffer goes out first when they do not fit), for
+  // a writer to fill itself and then count with Wrote; `room` is how many fit.
+  // Null when the file is not streamed, the position is elsewhere or n is
+  // more than the buffer holds. Throws as Write does.
+  uint8_t* Room(size_t n, size_t& room) {
+    if (sink_ < 0 || pos_ != base_ + outFill_ || n > out_.size()) return nullptr;
+    if (out_.size() - outFill_ < n) Drain();
+    room = out_.size() - outFill_;
+    return out_.data() + outFill_;
+  }
+  // Counts n bytes written into the room Room gave; the position moves past them.
+  void Wrote(size_t n) {
+    outFill_ += n;
+    pos_ += n;
+  }
   // Sends what is left in the buffer and gives the file its length; false when
   // any write to `fd` failed (the file is then incomplete).
   bool EndStream();
@@ -132,13 +169,16 @@ class File {
   void Drain();
   void PutAt(const uint8_t* p, size_t n, uint64_t at);
 
-  // The bytes in memory: the whole file, or (windowed) the window at base_, or
-  // (streamed) the file's last bytes, from base_ on; the ones before are out.
+  // The bytes in memory: the whole file, or (windowed) the window at base_.
   mutable std::vector<uint8_t> data_;
   mutable uint64_t base_ = 0;
   mutable std::shared_ptr<Source> source_;
   mutable uint64_t sourceSize_ = 0;
-  // Streamed: the file written to, how many bytes it holds, whether a write failed.
+  // Streamed: the file's last bytes, from base_ on, are the first outFill_ of
+  // out_ (the ones before are out in sink_); how many bytes sink_ holds, and
+  // whether a write to it failed.
+  std::vector<uint8_t> out_;
+  size_t outFill_ = 0;
   int sink_ = -1;
   uint64_t sinkSize_ = 0;
   bool sinkFailed_ = false;
