@@ -46,12 +46,47 @@ Table& table() {
   return *t;
 }
 
-// Objects alive, with or without a handle.
-std::atomic<size_t> gObjects{0};
+// Objects alive, with or without a handle, counted by the thread that makes or
+// ends them: a document's hundreds of thousands of objects then cost a plain add
+// each, not a locked one. A thread's count outlives the thread (an object may end
+// on another one), so the counts are never freed; the sum is the number alive.
+struct ThreadCount {
+  std::atomic<int64_t> n{0};
+};
+
+struct Counts {
+  std::mutex lock;
+  std::vector<ThreadCount*> all;
+};
+
+Counts& counts() {
+  static Counts* c = new Counts;  // outlives every static engine object
+  return *c;
+}
+
+thread_local ThreadCount* tCount = nullptr;
+
+[[gnu::noinline]] ThreadCount& NewCount() {
+  Counts& all = counts();
+  std::lock_guard<std::mutex> g(all.lock);
+  all.all.push_back(new ThreadCount);
+  return *(tCount = all.all.back());
+}
+
+ThreadCount& MyCount() {
+  ThreadCount* c = tCount;
+  return c ? *c : NewCount();
+}
+
+void Count(int64_t delta) {
+  // Only this thread writes its count, so no locked add is needed.
+  ThreadCount& c = MyCount();
+  c.n.store(c.n.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
 
 }  // namespace
 
-HandleSlot::HandleSlot() { gObjects.fetch_add(1, std::memory_order_relaxed); }
+HandleSlot::HandleSlot() { Count(1); }
 
 uint32_t HandleSlot::Make(Kind kind, void* object) const {
   Table& t = table();
@@ -77,7 +112,7 @@ uint32_t HandleSlot::Make(Kind kind, void* object) const {
 }
 
 HandleSlot::~HandleSlot() {
-  gObjects.fetch_sub(1, std::memory_order_relaxed);
+  Count(-1);
   const uint32_t h = handle_.load(std::memory_order_acquire);
   if (h == kUnmade || h == 0) return;
   Table& t = table();
@@ -108,6 +143,12 @@ Kind kindOf(uint32_t handle) {
   return e ? e->kind : kinds::None;
 }
 
-size_t liveCount() { return gObjects.load(std::memory_order_relaxed); }
+size_t liveCount() {
+  Counts& all = counts();
+  std::lock_guard<std::mutex> g(all.lock);
+  int64_t n = 0;
+  for (const ThreadCount* c : all.all) n += c->n.load(std::memory_order_relaxed);
+  return size_t(n);
+}
 
 }  // namespace live

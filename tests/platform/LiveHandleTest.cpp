@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/live/LiveHandle.h"
@@ -34,6 +35,21 @@ TEST(LiveHandle, ResolvesWhileAliveAndNullAfter) {
   }
   EXPECT_EQ(live::resolve<Layer>(h), nullptr);
   EXPECT_EQ(live::kindOf(h), live::kinds::None);
+  EXPECT_EQ(live::liveCount(), before);
+}
+
+TEST(LiveHandle, TheCountHoldsForObjectsEndedOnAnotherThreadThanTheirMaker) {
+  const size_t before = live::liveCount();
+  std::vector<std::unique_ptr<Layer>> made;
+  std::thread maker([&] {
+    for (int i = 0; i < 100; ++i) made.push_back(std::make_unique<Layer>());
+  });
+  maker.join();
+  EXPECT_EQ(live::liveCount(), before + 100);  // the maker has ended
+  std::thread ender([&] { made.resize(40); });
+  ender.join();
+  EXPECT_EQ(live::liveCount(), before + 40);
+  made.clear();
   EXPECT_EQ(live::liveCount(), before);
 }
 
