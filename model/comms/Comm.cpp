@@ -28,6 +28,11 @@ TMapComm::TMapComm(TParams* schema, TMapCommLevels* levels, TMapComms* level, TM
 
 TMapComm::~TMapComm() {
   destroying_ = true;
+  if (levels_ && levels_->Ending()) {
+    // The run and the arrays it lies in go with the list.
+    nodes_.clear();
+    return;
+  }
   Clear();
   states_->ReleaseRun(run_);
 }

@@ -17,6 +17,7 @@ namespace {
 TMapCommLevels::TMapCommLevels(TMapMarks* marks, TMapPage* page) : marks_(marks), page_(page) {}
 
 TMapCommLevels::~TMapCommLevels() {
+  ending_ = true;
   DropPlaces();
   DropNamed();
   // From the last, without calling out to the layers editor: the page (or

@@ -118,6 +118,9 @@ class TMapCommLevels {
   TMapCommNodeStates& NodeStates() { return states_; }
   SlotPoolOf<TMapCommNode>& NodePool() { return nodePool_; }
   SlotPoolOf<TMapComm>& LinePool() { return linePool_; }
+  // True while the list goes away: its lines and nodes go with it, and with them
+  // every state, link count and index a removal would otherwise keep up to date.
+  bool Ending() const { return ending_; }
 
  private:
   void Changed();
@@ -142,6 +145,7 @@ class TMapCommLevels {
       return size_t(h ^ (h >> 29));
     }
   };
+  bool ending_ = false;
   bool namedKept_ = false;
   std::unordered_map<NamedKey, int32_t, NamedHash> named_;
   static uint64_t PlaceKey(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) << 32 | uint32_t(y); }

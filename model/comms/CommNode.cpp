@@ -29,7 +29,8 @@ const TMapCommNodeColors* TMapCommNode::ColorsAt() const {
 }
 
 TMapCommNode::~TMapCommNode() {
-  if (TMapCommLevels* list = Levels()) {
+  TMapCommLevels* list = Levels();
+  if (list && !list->Ending()) {
     for (const TMapCommLink& l : links_) list->LinkRemoved(l);
     list->NodeRemoved(this);
   }
