@@ -34,8 +34,8 @@ int TMapMark::AddFigure(const TMapFigure& f) {
 void TMapMark::DeleteFigure(int index) {
   if (index < 0 || index >= GetFigureCount()) return;
   SelectedFigure = -1;
-  figures_.erase(figures_.begin() + index);
-  figureIds_.erase(figureIds_.begin() + index);
+  figures_.erase(size_t(index));
+  figureIds_.erase(size_t(index));
 }
 
 void TMapMark::AddFigureId() {

@@ -3,9 +3,9 @@
 // mark schema of its list. Coordinates are mark units; drawing maps one unit to
 // scale/100 device pixels.
 #include <cstdint>
-#include <vector>
 
 #include "model/attributes/Params.h"
+#include "platform/base/InlineArray.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
 
@@ -85,8 +85,10 @@ class TMapMark {
  private:
   void AddFigureId();
 
-  std::vector<TMapFigure> figures_;
-  std::vector<uint32_t> figureIds_;  // one per figure
+  // A kind-3 map object's own mark usually has a figure or two: those cost no
+  // heap block of their own.
+  InlineArray<TMapFigure, 2> figures_;
+  InlineArray<uint32_t, 2> figureIds_;  // one per figure
   uint32_t nextFigureId_ = 1;
   TParams* schema_;
   TObjectParam values_;

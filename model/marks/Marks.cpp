@@ -13,19 +13,19 @@ TMapMark* TMapMarks::GetItem(int index) const {
 }
 
 int TMapMarks::Add() {
-  marks_.push_back(std::make_unique<TMapMark>(&schema_));
+  marks_.emplace_back(std::make_unique<TMapMark>(&schema_));
   return GetCount() - 1;
 }
 
 int TMapMarks::Insert(int index) {
   if (index < 0 || index > GetCount()) return -1;
-  marks_.insert(marks_.begin() + index, std::make_unique<TMapMark>(&schema_));
+  marks_.insert(size_t(index), std::make_unique<TMapMark>(&schema_));
   return index;
 }
 
 void TMapMarks::Delete(int index) {
   if (index < 0 || index >= GetCount()) return;
-  marks_.erase(marks_.begin() + index);
+  marks_.erase(size_t(index));
 }
 
 void TMapMarks::CreateDefaultParams() { AddDefaultParams(schema_, ParamOwner::Mark); }

@@ -2,9 +2,9 @@
 // A list of marks sharing one mark schema: the document's mark library, and the
 // own marks of a kind-3 map object.
 #include <memory>
-#include <vector>
 
 #include "model/marks/Mark.h"
+#include "platform/base/InlineArray.h"
 
 class TMapMarks {
  public:
@@ -34,7 +34,8 @@ class TMapMarks {
   uint32_t Handle() const { return live_.handle(); }
 
  private:
-  std::vector<std::unique_ptr<TMapMark>> marks_;
+  // Own marks of a map object are one mark: that one needs no list block.
+  InlineArray<std::unique_ptr<TMapMark>, 1> marks_;
   TParams schema_;
   live::LiveHandle live_{kLiveKind, this};
 };
