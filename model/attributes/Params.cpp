@@ -8,6 +8,7 @@
 
 #include "model/file/Section.h"
 #include "model/file/Tags.h"
+#include "platform/base/SlotPool.h"
 #include "platform/text/Numbers.h"
 
 namespace {
@@ -78,20 +79,57 @@ TParam* TParams::FindByIdSearch(int32_t id) const {
   return nullptr;
 }
 
+// A place of the room not in use may not be touched under the address
+// sanitizer, so a definition used after it is deleted is still reported.
+TParams::TParams() { VT_SLOT_POISON(room_, sizeof room_); }
+
+TParams::~TParams() {
+  items_.clear();
+  VT_SLOT_UNPOISON(room_, sizeof room_);
+}
+
+TParams::Item TParams::Make(int32_t id, const std::string& name, int32_t type, const std::string& value) {
+  for (uint32_t k = 0; k < kRoom; ++k) {
+    if (roomUsed_ & (1u << k)) continue;
+    void* at = room_ + k * sizeof(TParam);
+    VT_SLOT_UNPOISON(at, sizeof(TParam));
+    try {
+      TParam* p = ::new (at) TParam(id, name, type, value);
+      roomUsed_ |= uint8_t(1u << k);
+      return Item(p, Ending{this});
+    } catch (...) {
+      VT_SLOT_POISON(at, sizeof(TParam));
+      throw;
+    }
+  }
+  return Item(new TParam(id, name, type, value), Ending{});
+}
+
+void TParams::Ending::operator()(TParam* p) const {
+  if (!room) {
+    delete p;
+    return;
+  }
+  p->~TParam();
+  const size_t k = size_t(reinterpret_cast<unsigned char*>(p) - room->room_) / sizeof(TParam);
+  room->roomUsed_ &= uint8_t(~(1u << k));
+  VT_SLOT_POISON(p, sizeof(TParam));
+}
+
 int TParams::Add(int32_t id, const std::string& name, int32_t type, const std::string& value) {
-  items_.push_back(std::make_unique<TParam>(id, name, type, value));
+  items_.emplace_back(Make(id, name, type, value));
   return GetCount() - 1;
 }
 
 int TParams::Insert(int index, int32_t id, const std::string& name, int32_t type, const std::string& value) {
   if (index < 0 || index > GetCount()) throw std::out_of_range("list index out of bounds");
-  items_.insert(items_.begin() + index, std::make_unique<TParam>(id, name, type, value));
+  items_.insert(size_t(index), Make(id, name, type, value));
   return index;
 }
 
 void TParams::Delete(int index) {
   if (index < 0 || index >= GetCount()) return;
-  items_.erase(items_.begin() + index);
+  items_.erase(size_t(index));
 }
 
 int64_t TParams::WriteChunk(io::File& file, int64_t offset) const {
@@ -112,8 +150,8 @@ int64_t TParams::ReadChunk(io::File& file, int64_t offset) {
       // section takes at least 25 bytes), within reason.
       items_.reserve(size_t(std::min<uint64_t>((r.End() - at) / 25, 64)));
       while (at < r.End() && r.TakesChild(at, [](uint32_t t) { return t == tags::Param; })) {
-        items_.push_back(std::make_unique<TParam>(kPlaceholderParamId, "", 0, ""));
-        if (!r.Advance(at, items_.back()->ReadChunk(file, static_cast<int64_t>(at)))) break;
+        TParam& p = *items_.emplace_back(Make(kPlaceholderParamId, "", 0, ""));
+        if (!r.Advance(at, p.ReadChunk(file, static_cast<int64_t>(at)))) break;
       }
     }
     return r.Finish();

@@ -57,6 +57,11 @@ class TParams {
  public:
   static constexpr live::Kind kLiveKind = live::kinds::Params;
 
+  TParams();
+  ~TParams();
+  TParams(const TParams&) = delete;
+  TParams& operator=(const TParams&) = delete;
+
   TParam* GetItem(int index) const {
     return index >= 0 && index < GetCount() ? items_[static_cast<size_t>(index)].get() : nullptr;
   }
@@ -83,7 +88,19 @@ class TParams {
  private:
   TParam* FindByIdSearch(int32_t id) const;
 
-  std::vector<std::unique_ptr<TParam>> items_;
+  // The first definitions live in the schema itself, so the small schema of a
+  // map object's own marks costs no heap block; the others get a block each.
+  struct Ending {
+    TParams* room = nullptr;  // the schema whose room holds it; null: a heap block
+    void operator()(TParam* p) const;
+  };
+  using Item = std::unique_ptr<TParam, Ending>;
+  Item Make(int32_t id, const std::string& name, int32_t type, const std::string& value);
+
+  static constexpr uint32_t kRoom = 3;
+  alignas(TParam) unsigned char room_[kRoom * sizeof(TParam)];
+  uint8_t roomUsed_ = 0;  // bit k: place k of the room holds a definition
+  InlineArray<Item, kRoom + 1> items_;
   live::LiveHandle live_{kLiveKind, this};
 };
 

@@ -2,6 +2,9 @@
 // schemas and their sections.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "model/attributes/DefaultParams.h"
 #include "model/attributes/Params.h"
 #include "model/file/Tags.h"
@@ -47,6 +50,53 @@ TEST(Params, InsertAndDeleteBounds) {
   p.Delete(0);
   EXPECT_EQ(p.GetItem(0)->GetName(), "a");
   EXPECT_EQ(p.GetItem(3), nullptr);
+}
+
+TEST(Params, DefinitionsInAndPastTheSchemasOwnPlacesKeepOrderAndDeadHandles) {
+  // The first few definitions live in the schema itself and the others apart;
+  // edits move definitions between the two and reuse freed places.
+  TParams p;
+  struct Held {
+    std::string name;
+    uint32_t handle;
+  };
+  std::vector<Held> model;
+  std::vector<uint32_t> gone;
+  uint32_t seed = 12345;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int made = 0;
+  for (int step = 0; step < 600; ++step) {
+    const uint32_t what = rnd(10);
+    const std::string name = "p" + std::to_string(made);
+    if (what < 4 || model.empty()) {
+      p.Add(made, name, ptype::String, "");
+      model.push_back({name, p.GetItem(p.GetCount() - 1)->Handle()});
+      ++made;
+    } else if (what < 6) {
+      const int at = int(rnd(uint32_t(model.size()) + 1));
+      p.Insert(at, made, name, ptype::String, "");
+      model.insert(model.begin() + at, {name, p.GetItem(at)->Handle()});
+      ++made;
+    } else if (what < 9) {
+      const int at = int(rnd(uint32_t(model.size())));
+      gone.push_back(model[size_t(at)].handle);
+      p.Delete(at);
+      model.erase(model.begin() + at);
+    } else if (rnd(4) == 0) {
+      for (const Held& h : model) gone.push_back(h.handle);
+      p.Clear();
+      model.clear();
+    }
+    ASSERT_EQ(p.GetCount(), int(model.size()));
+    for (size_t i = 0; i < model.size(); ++i) {
+      ASSERT_EQ(p.GetItem(int(i))->GetName(), model[i].name) << "step " << step;
+      ASSERT_EQ(live::resolve<TParam>(model[i].handle), p.GetItem(int(i)));
+    }
+    for (uint32_t h : gone) ASSERT_EQ(live::resolve<TParam>(h), nullptr) << "step " << step;
+  }
 }
 
 TEST(Params, DefinitionValueText) {
