@@ -27,6 +27,13 @@ TMapComms::TMapComms(TMapCommLevels* levels, TMapPage* page) : levels_(levels), 
 TMapComms::~TMapComms() {
   destroying_ = true;
   index_.Drop();
+  if (levels_ && levels_->Ending()) {
+    // Nothing looks at the list meanwhile: the lines go in the order they were
+    // made in, which is the order of their places.
+    for (TMapCommPtr& line : lines_) line.reset();
+    lines_.clear();
+    return;
+  }
   while (!lines_.empty()) {
     TMapCommPtr gone = std::move(lines_.back());
     lines_.pop_back();
