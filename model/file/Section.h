@@ -7,6 +7,7 @@
 // for as long as it lives, so nested readers can never read past an enclosing
 // section or the end of the file, and every missing byte of a fixed field reads
 // as zero.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -203,10 +204,19 @@ class ChunkWriter {
   template <class... W>
   void Words(const W&... v) {
     static_assert(((sizeof(W) == 4) && ...), "32-bit fields only");
-    uint8_t b[4 * sizeof...(W)];
+    constexpr size_t n = 4 * sizeof...(W);
+    // Straight into the room: words gathered elsewhere first would be read
+    // back as a block before their stores are done.
+    if (size_t(end_ - cur_) >= n) {
+      uint8_t* p = cur_;
+      ((Store32(p, static_cast<uint32_t>(v)), p += 4), ...);
+      cur_ = p;
+      return;
+    }
+    uint8_t b[n];
     uint8_t* p = b;
     ((Store32(p, static_cast<uint32_t>(v)), p += 4), ...);
-    Bytes(b, sizeof b);
+    LongBytes(b, n);
   }
   void Bytes(const void* buf, size_t n) {
     if (size_t(end_ - cur_) >= n) {
@@ -247,10 +257,14 @@ class ChunkWriter {
 
  private:
   static void Store32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p, &v, 4);
+    } else {
+      p[0] = uint8_t(v);
+      p[1] = uint8_t(v >> 8);
+      p[2] = uint8_t(v >> 16);
+      p[3] = uint8_t(v >> 24);
+    }
   }
   // Counts the bytes written since the last Sync and hands them to the file,
   // whose position is then the section's end.
