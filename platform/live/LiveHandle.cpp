@@ -49,7 +49,8 @@ Table& table() {
 // Objects alive, with or without a handle, counted by the thread that makes or
 // ends them: a document's hundreds of thousands of objects then cost a plain add
 // each, not a locked one. A thread's count outlives the thread (an object may end
-// on another one), so the counts are never freed; the sum is the number alive.
+// on another one): an ended thread's count goes to the next new thread, so there
+// are never more counts than threads alive at once; the sum is the number alive.
 struct ThreadCount {
   std::atomic<int64_t> n{0};
 };
@@ -57,6 +58,8 @@ struct ThreadCount {
 struct Counts {
   std::mutex lock;
   std::vector<ThreadCount*> all;
+  std::vector<ThreadCount*> idle;  // of ended threads
+  std::atomic<int64_t> late{0};    // made or ended while a thread was ending
 };
 
 Counts& counts() {
@@ -65,23 +68,44 @@ Counts& counts() {
 }
 
 thread_local ThreadCount* tCount = nullptr;
+thread_local bool tEnded = false;
 
-[[gnu::noinline]] ThreadCount& NewCount() {
+struct CountReturner {
+  ~CountReturner() {
+    tEnded = true;
+    if (!tCount) return;
+    Counts& all = counts();
+    std::lock_guard<std::mutex> g(all.lock);
+    all.idle.push_back(tCount);  // room made when it was taken
+    tCount = nullptr;
+  }
+};
+thread_local CountReturner tReturner;
+
+[[gnu::noinline]] ThreadCount* NewCount() {
+  if (tEnded) return nullptr;
+  (void)&tReturner;  // its end hands the count on
   Counts& all = counts();
   std::lock_guard<std::mutex> g(all.lock);
-  all.all.push_back(new ThreadCount);
-  return *(tCount = all.all.back());
-}
-
-ThreadCount& MyCount() {
-  ThreadCount* c = tCount;
-  return c ? *c : NewCount();
+  if (all.idle.empty()) {
+    all.idle.reserve(all.all.size() + 1);
+    all.all.push_back(new ThreadCount);
+    tCount = all.all.back();
+  } else {
+    tCount = all.idle.back();
+    all.idle.pop_back();
+  }
+  return tCount;
 }
 
 void Count(int64_t delta) {
+  ThreadCount* c = tCount;
+  if (!c && !(c = NewCount())) {
+    counts().late.fetch_add(delta, std::memory_order_relaxed);
+    return;
+  }
   // Only this thread writes its count, so no locked add is needed.
-  ThreadCount& c = MyCount();
-  c.n.store(c.n.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+  c->n.store(c->n.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -146,7 +170,7 @@ Kind kindOf(uint32_t handle) {
 size_t liveCount() {
   Counts& all = counts();
   std::lock_guard<std::mutex> g(all.lock);
-  int64_t n = 0;
+  int64_t n = all.late.load(std::memory_order_relaxed);
   for (const ThreadCount* c : all.all) n += c->n.load(std::memory_order_relaxed);
   return size_t(n);
 }

@@ -53,6 +53,25 @@ TEST(LiveHandle, TheCountHoldsForObjectsEndedOnAnotherThreadThanTheirMaker) {
   EXPECT_EQ(live::liveCount(), before);
 }
 
+// Threads one after another, each ending some objects while it ends (a
+// thread-local holder made before the thread counted anything is ended after
+// its count went on to the next thread).
+TEST(LiveHandle, TheCountHoldsOverManyThreadsAndObjectsEndedAsAThreadEnds) {
+  const size_t before = live::liveCount();
+  std::vector<std::unique_ptr<Layer>> kept;
+  for (int t = 0; t < 200; ++t) {
+    std::thread th([&kept] {
+      thread_local std::vector<std::unique_ptr<Layer>> heldToTheEnd;
+      for (int i = 0; i < 3; ++i) heldToTheEnd.push_back(std::make_unique<Layer>());
+      kept.push_back(std::make_unique<Layer>());
+    });
+    th.join();
+  }
+  EXPECT_EQ(live::liveCount(), before + 200);
+  kept.clear();
+  EXPECT_EQ(live::liveCount(), before);
+}
+
 TEST(LiveHandle, KindMismatchGivesNull) {
   Layer layer;
   Page page;
