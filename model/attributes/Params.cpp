@@ -160,7 +160,7 @@ int64_t TParams::ReadChunk(io::File& file, int64_t offset) {
 
 // ---- TObjectParam ----
 
-void TObjectParam::Block::SetText(std::string_view s) {
+void TObjectParam::Block::SetAnyText(std::string_view s) {
   if (s.size() >= UINT32_MAX) throw std::length_error("value text too long");
   const uint32_t n = uint32_t(s.size());
   // The old heap text goes only after the new text is in place; a short text
@@ -282,12 +282,20 @@ void TObjectParam::FillMissing() {
   if (!schema_) return;
   // Room for a value of every attribute at once.
   if (blocks_.capacity() < size_t(schema_->GetCount())) blocks_.reserve(size_t(schema_->GetCount()));
-  for (int i = 0; i < schema_->GetCount(); ++i) {
-    const TParam* p = schema_->GetItem(i);
-    if (!ptype::HasValues(p->Type) || Find(p->Id)) continue;
+  // Values usually follow the schema's order (a file's do): each is then the
+  // next block, found without a search.
+  uint32_t next = 0;
+  for (const auto& item : schema_->items_) {
+    const TParam& p = *item;
+    if (!ptype::HasValues(p.Type)) continue;
+    if (next < blocks_.size() && blocks_[next].id == p.Id) {
+      ++next;
+      continue;
+    }
+    if (Find(p.Id)) continue;
     // What Add(id, "") makes: an empty block typed by the id's first definition.
-    const TParam* def = schema_->FindById(p->Id);
-    if (ptype::HasValues(def->Type)) blocks_.emplace_back(p->Id, def->Type);
+    const TParam* def = schema_->FindById(p.Id);
+    if (ptype::HasValues(def->Type)) blocks_.emplace_back(p.Id, def->Type);
   }
 }
 
@@ -314,6 +322,7 @@ int64_t TObjectParam::ReadChunk(io::File& file, int64_t offset) {
     if (schema_ && blocks_.capacity() < size_t(schema_->GetCount())) blocks_.reserve(size_t(schema_->GetCount()));
     ChunkReader r(file, offset, ChunkReader::InMemory{});
     if (r.HeadOk() && r.Tag() == tags::ObjectParam) {
+      std::string room;  // a text that is not in memory
       while (r.Pos() < r.End()) {
         if (r.Remaining() < 8) {
           r.Corrupt("value block head cut short");
@@ -332,7 +341,6 @@ int64_t TObjectParam::ReadChunk(io::File& file, int64_t offset) {
         if (def && ptype::HasValues(def->Type) && !Find(id)) {
           // What Add makes of the stored text or word, without going through text.
           if (def->Type == ptype::String) {
-            std::string room;
             const std::string_view text = r.ZTextView(size, room);
             blocks_.emplace_back(id, def->Type).SetText(text);
           } else {

@@ -4,6 +4,7 @@
 // as text; the type only decides how the text is stored.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,7 @@ class TParams {
   uint32_t Handle() const { return live_.handle(); }
 
  private:
+  friend class TObjectParam;
   TParam* FindByIdSearch(int32_t id) const;
 
   // The first definitions live in the schema itself, so the small schema of a
@@ -152,7 +154,16 @@ class TObjectParam {
     std::string_view Text() const { return {OnHeap() ? heap : small, len}; }
     // The text followed by its zero.
     const char* ZText() const { return OnHeap() ? heap : small; }
-    void SetText(std::string_view s);
+    void SetText(std::string_view s) {
+      // A short text over a short one stays in the block.
+      if (s.size() <= kSmall && !OnHeap()) {
+        std::memmove(small, s.data(), s.size());
+        small[s.size()] = 0;
+        len = uint32_t(s.size());
+        return;
+      }
+      SetAnyText(s);
+    }
     uint32_t Size() const { return type == ptype::String ? len + 1 : 4u; }
 
     int32_t id;
@@ -161,6 +172,8 @@ class TObjectParam {
     uint32_t len = 0;
 
    private:
+    void SetAnyText(std::string_view s);
+
     static constexpr uint32_t kSmall = 15;
     bool OnHeap() const { return len > kSmall; }
     union {

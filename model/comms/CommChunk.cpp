@@ -59,10 +59,15 @@ int64_t TMapComm::ReadChunk(io::File& file, int64_t offset) {
       UpdateBounds();
       // After a broken run the states and values cannot be found.
       if (ok) {
-        // A line that saved no state needs no list of states.
-        const bool had = status_ != nullptr;
-        ok = r.Advance(at, Status().ReadChunk(file, int64_t(at)));
-        if (!had && status_->GetCount() == 0) status_.reset();
+        if (status_) {
+          ok = r.Advance(at, status_->ReadChunk(file, int64_t(at)));
+        } else {
+          // A line that saved no state needs no list of states: read into one
+          // here, kept only when it holds some.
+          TMapCommStatus read(this);
+          ok = r.Advance(at, read.ReadChunk(file, int64_t(at)));
+          if (read.GetCount() > 0) Status().CopyFrom(read);
+        }
       }
       if (ok) r.Advance(at, values_.ReadChunk(file, int64_t(at)));
       FillMissingParams();

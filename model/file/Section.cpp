@@ -6,39 +6,18 @@
 
 #include "platform/base/LittleEndian.h"
 
-ChunkReader::ChunkReader(io::File& file, int64_t offset)
-    : file_(file), offset_(offset < 0 ? 0 : static_cast<uint64_t>(offset)), savedLimit_(file.ReadLimit()) {
-  uint64_t bound = std::min<uint64_t>(savedLimit_, file_.Size());
-  file_.Seek(offset_);
-  if (offset < 0 || offset_ > bound || bound - offset_ < 8) {
-    // Not even a head: nothing can be read, the section ends where it began.
-    end_ = offset_;
-    overrun_ = true;
-    file_.NoteCorrupt("section head outside its bounds", offset_);
-    file_.SetReadLimit(std::min(savedLimit_, offset_));
-    return;
-  }
-  uint8_t head[8];
-  file_.Read(head, 8);
-  tag_ = LoadLE32(head);
-  length_ = LoadLE32(head + 4);
-  headOk_ = true;
-  // 64-bit: offset + 8 + length cannot wrap.
-  declaredEnd_ = offset_ + 8 + uint64_t(length_);
-  if (declaredEnd_ > bound) {
-    overrun_ = true;
-    file_.NoteCorrupt("section overruns its parent or the file", offset_);
-    end_ = bound;
-  } else {
-    end_ = declaredEnd_;
-  }
-  file_.SetReadLimit(end_);
+void ChunkReader::NoHead() {
+  // Not even a head: nothing can be read, the section ends where it began.
+  end_ = offset_;
+  overrun_ = true;
+  file_.NoteCorrupt("section head outside its bounds", offset_);
+  file_.SetReadLimit(std::min(savedLimit_, offset_));
 }
 
-ChunkReader::ChunkReader(io::File& file, int64_t offset, InMemory) : ChunkReader(file, offset) {
-  if (!headOk_ || end_ <= BodyStart()) return;
-  size_ = end_ - BodyStart();
-  body_ = file_.Peek(size_);
+void ChunkReader::Overran(uint64_t bound) {
+  overrun_ = true;
+  file_.NoteCorrupt("section overruns its parent or the file", offset_);
+  end_ = bound;
 }
 
 ChunkReader::~ChunkReader() {
@@ -57,36 +36,20 @@ std::string ChunkReader::Text(uint64_t n) {
   return s;
 }
 
-namespace {
-
-// The length of the text before its first zero; the texts of a map are short.
-size_t ZLength(const uint8_t* p, size_t n) {
-  if (n <= 32) {
-    size_t len = 0;
-    while (len < n && p[len]) ++len;
-    return len;
-  }
-  const void* zero = std::memchr(p, 0, n);
-  return zero ? size_t(static_cast<const uint8_t*>(zero) - p) : n;
-}
-
-}  // namespace
-
-std::string_view ChunkReader::ZTextView(uint64_t n, std::string& room) {
-  if (const uint8_t* p = n ? InPlace(n) : nullptr) return {reinterpret_cast<const char*>(p), ZLength(p, size_t(n))};
+std::string_view ChunkReader::ZTextThrough(uint64_t n, std::string& room) {
   room = ZText(n);
   return room;
 }
 
 std::string ChunkReader::ZText(uint64_t n) {
   if (n == 0) return std::string();
-  if (const uint8_t* p = InPlace(n)) return std::string(reinterpret_cast<const char*>(p), ZLength(p, size_t(n)));
+  if (const uint8_t* p = InPlace(n)) return std::string(reinterpret_cast<const char*>(p), sectiontext::ZLength(p, size_t(n)));
   LeaveMemory();
   // Wholly inside: straight from the file's bytes up to the first zero.
   if (n > 0 && n <= Remaining()) {
     if (const uint8_t* p = file_.Peek(n)) {
       file_.Seek(file_.Position() + n);
-      return std::string(reinterpret_cast<const char*>(p), ZLength(p, size_t(n)));
+      return std::string(reinterpret_cast<const char*>(p), sectiontext::ZLength(p, size_t(n)));
     }
   }
   std::string s = Text(n);

@@ -7,6 +7,7 @@
 // for as long as it lives, so nested readers can never read past an enclosing
 // section or the end of the file, and every missing byte of a fixed field reads
 // as zero.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -16,14 +17,73 @@
 #include "platform/base/LittleEndian.h"
 #include "platform/io/File.h"
 
+namespace sectiontext {
+
+// The first zero byte among eight read lowest first, or 8.
+inline size_t ZeroIn(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  // The first zero byte sets the lowest of these bits.
+  const uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+  return zero ? size_t(__builtin_ctzll(zero) >> 3) : 8;
+}
+
+// The length of the text before its first zero. The texts of a map are short
+// and end in their zero: they are looked through eight bytes at a time, the
+// last eight of them (overlapping what went before) at once.
+inline size_t ZLength(const uint8_t* p, size_t n) {
+  if (n < 8) {
+    size_t len = 0;
+    while (len < n && p[len]) ++len;
+    return len;
+  }
+  if (n > 64) {
+    const void* zero = std::memchr(p, 0, n);
+    return zero ? size_t(static_cast<const uint8_t*>(zero) - p) : n;
+  }
+  size_t len = 0;
+  for (; n - len > 8; len += 8)
+    if (const size_t z = ZeroIn(p + len); z < 8) return len + z;
+  // Bytes before `len` hold no zero, so the first of the last eight is the text's end.
+  const size_t z = ZeroIn(p + n - 8);
+  return z < 8 ? n - 8 + z : n;
+}
+
+}  // namespace sectiontext
+
 class ChunkReader {
  public:
-  ChunkReader(io::File& file, int64_t offset);
+  ChunkReader(io::File& file, int64_t offset)
+      : file_(file), offset_(offset < 0 ? 0 : static_cast<uint64_t>(offset)), savedLimit_(file.ReadLimit()) {
+    const uint64_t bound = std::min<uint64_t>(savedLimit_, file_.Size());
+    file_.Seek(offset_);
+    if (offset < 0 || offset_ > bound || bound - offset_ < 8) {
+      NoHead();
+      return;
+    }
+    uint8_t head[8];
+    file_.Read(head, 8);
+    tag_ = LoadLE32(head);
+    length_ = LoadLE32(head + 4);
+    headOk_ = true;
+    // 64-bit: offset + 8 + length cannot wrap.
+    declaredEnd_ = offset_ + 8 + uint64_t(length_);
+    if (declaredEnd_ > bound)
+      Overran(bound);
+    else
+      end_ = declaredEnd_;
+    file_.SetReadLimit(end_);
+  }
   // Fields read straight from memory when the body is wholly there, with the
   // same bounds and results, until ChildAt: nothing else may read the file
   // meanwhile, so a nested section's reader is given the offset ChildAt hands out.
   struct InMemory {};
-  ChunkReader(io::File& file, int64_t offset, InMemory);
+  ChunkReader(io::File& file, int64_t offset, InMemory) : ChunkReader(file, offset) {
+    if (!headOk_ || end_ <= BodyStart()) return;
+    size_ = end_ - BodyStart();
+    body_ = file_.Peek(size_);
+  }
   ChunkReader(const ChunkReader&) = delete;
   ChunkReader& operator=(const ChunkReader&) = delete;
   ~ChunkReader();
@@ -101,7 +161,11 @@ class ChunkReader {
   std::string ZText(uint64_t n);
   // The same without a copy where it can: a view of the bytes in memory (valid
   // until the next read) or of `room`, which then holds the text.
-  std::string_view ZTextView(uint64_t n, std::string& room);
+  std::string_view ZTextView(uint64_t n, std::string& room) {
+    if (const uint8_t* p = n ? InPlace(n) : nullptr)
+      return {reinterpret_cast<const char*>(p), sectiontext::ZLength(p, size_t(n))};
+    return ZTextThrough(n, room);
+  }
   // Peeks the u32 at an absolute offset without moving (0 when it is not there).
   uint32_t PeekU32(uint64_t at);
 
@@ -143,6 +207,10 @@ class ChunkReader {
   }
 
  private:
+  void NoHead();
+  void Overran(uint64_t bound);
+  std::string_view ZTextThrough(uint64_t n, std::string& room);
+
   // The n bytes at the position, when the body is read in memory and they lie
   // inside it; the position moves past them.
   const uint8_t* InPlace(uint64_t n) {

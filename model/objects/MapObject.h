@@ -188,6 +188,10 @@ class TMapObject : public TMapObjectBox {
   // schema, which the read fills (the layer adds the defaults after it).
   TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document, bool forReading);
 
+  // ReadChunk; the values are made complete only when `fill` (a layer's read
+  // does that itself right after).
+  int64_t ReadBody(io::File& file, int64_t offset, bool fill);
+
   // Tells the layer, whose index holds the box.
   void BoxChanged();
 

@@ -51,7 +51,9 @@ int64_t TMapObject::WriteChunk(io::File& file, int64_t offset) const {
   });
 }
 
-int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
+int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) { return ReadBody(file, offset, true); }
+
+int64_t TMapObject::ReadBody(io::File& file, int64_t offset, bool fill) {
   return GuardChunk([&] {
     ChunkReader r(file, offset, ChunkReader::InMemory{});
     uint32_t packed = 0;
@@ -65,9 +67,12 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
         packed = r.U32();
         SetCaptionColor(r.U32());
       };
+      auto fillValues = [&] {
+        if (fill) values_.FillMissing();
+      };
       auto readValues = [&] {
         if (r.Pos() < r.End()) values_.ReadChunk(file, int64_t(r.ChildAt()));
-        values_.FillMissing();
+        fillValues();
       };
       switch (kind_) {
         case objkind::Bitmap: {
@@ -99,7 +104,7 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
             r.Seek(bitsStart + uint64_t(storedBytes));
             readValues();
           } else {
-            values_.FillMissing();
+            fillValues();
           }
           break;
         }
@@ -145,7 +150,7 @@ int64_t TMapObject::ReadChunk(io::File& file, int64_t offset) {
             r.Seek(at);
             readValues();
           } else {
-            values_.FillMissing();
+            fillValues();
           }
           SetColor(word);
           break;

@@ -177,7 +177,7 @@ int64_t TMapObjects::ReadChunk(io::File& file, int64_t offset) {
           default: index = Take(GetCount(), Make(objkind::Bitmap, false, false)); break;
         }
         TMapObject& o = *objects_[size_t(index)];
-        const int64_t next = o.ReadChunk(file, int64_t(at));
+        const int64_t next = o.ReadBody(file, int64_t(at), false);
         o.FillMissingParams();
         // Own marks were made with an empty schema for the read.
         if (TMapMarks* own = o.OwnMarks()) own->CreateDefaultParams();

@@ -307,4 +307,34 @@ TEST(Section, FieldsReadInMemoryMatchTheFileReadOnEveryDamage) {
   EXPECT_EQ(ReadAll(file.b, ChunkReader::InMemory{})[2], std::to_string(0x01020304));
 }
 
+// A stored text ends at its first zero whatever its length and wherever the
+// zero stands, bytes that look like a zero's neighbours (0x01, 0x80) included.
+TEST(Section, TextsEndAtTheirFirstZeroAtEveryLengthAndPlace) {
+  const uint8_t fill[] = {0x01, 0x80, 0xFF, 0x7F, 'a', 0x81, 0x02};
+  for (size_t n = 0; n <= 80; ++n) {
+    for (size_t zeroAt = 0; zeroAt <= n; ++zeroAt) {  // n: no zero
+      std::string text;
+      for (size_t i = 0; i < n; ++i) text += char(i == zeroAt ? 0 : fill[(i * 3 + n) % sizeof fill]);
+      if (zeroAt + 2 < n) text[n - 1] = 0;  // a second zero after the first
+      const Bytes file = Section(0x00770002, Bytes().raw(text).u32(5));
+      const std::string expected = text.substr(0, zeroAt);
+      io::File f = file.file();
+      {
+        ChunkReader r(f, 0, ChunkReader::InMemory{});
+        std::string room;
+        EXPECT_EQ(r.ZTextView(n, room), expected) << n << " " << zeroAt;
+        EXPECT_EQ(r.U32(), 5u);
+      }
+      {
+        ChunkReader r(f, 0, ChunkReader::InMemory{});
+        EXPECT_EQ(r.ZText(n), expected) << n << " " << zeroAt;
+      }
+      {
+        ChunkReader r(f, 0);
+        EXPECT_EQ(r.ZText(n), expected) << n << " " << zeroAt;
+      }
+    }
+  }
+}
+
 }  // namespace
