@@ -455,9 +455,8 @@ TEST(File, AStreamedWriteThatIsRefusedFailsEveryWriteAfterIt) {
     }
     return !f.EndStream();
   };
-  {
-    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+  // A device that is always full, where the system has one.
+  if (const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC); fd >= 0) {
     EXPECT_TRUE(refused(fd)) << "no space";
     ::close(fd);
   }
