@@ -20,9 +20,17 @@ constexpr int64_t kMaxBitmapWords = int64_t(1) << 28;
 TMapObject::TMapObject(TMapPage* page, TParams* schema) : TMapObject(page, schema, objkind::Bitmap, nullptr) {}
 
 TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document)
-    : TMapObject(page, schema, kind, document, false) {}
+    : TMapObject(page, schema, kind, document, false, nullptr) {}
 
-TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document, bool forReading)
+void TOwnMarksDelete::operator()(TMapMarks* marks) const {
+  if (pool)
+    pool->Destroy(marks);
+  else
+    delete marks;
+}
+
+TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document, bool forReading,
+                       SlotPoolOf<TMapMarks>* marksPool)
     : kind_(uint8_t(kind)), schema_(schema), page_(page), values_(schema) {
   if (document) library_ = &document->ObjectLibrary();
   switch (kind_) {
@@ -33,8 +41,11 @@ TMapObject::TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* 
       new (&points_) TPointArray();
       break;
     case objkind::Marks:
-      new (&ownMarks_) std::unique_ptr<TMapMarks>(forReading ? std::make_unique<TMapMarks>(TMapMarks::Bare{})
-                                                             : std::make_unique<TMapMarks>());
+      if (marksPool)
+        new (&ownMarks_) TOwnMarksPtr(forReading ? marksPool->Make(TMapMarks::Bare{}) : marksPool->Make(),
+                                      TOwnMarksDelete{marksPool});
+      else
+        new (&ownMarks_) TOwnMarksPtr(forReading ? new TMapMarks(TMapMarks::Bare{}) : new TMapMarks());
       break;
     default:
       break;
@@ -48,7 +59,7 @@ TMapObject::~TMapObject() {
       points_.~TPointArray();
       break;
     case objkind::Marks:
-      ownMarks_.~unique_ptr();
+      ownMarks_.~TOwnMarksPtr();
       break;
     default:
       break;

@@ -13,6 +13,7 @@
 #include "model/attributes/Params.h"
 #include "model/draw/SpatialIndex.h"
 #include "model/objects/PointArray.h"
+#include "platform/base/SlotPool.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/io/File.h"
 #include "platform/live/LiveHandle.h"
@@ -83,6 +84,15 @@ struct TMapObjectBox {
   TBoxField<3> Height;
   TSpatialBox Box() const { return {X, Y, Width, Height}; }
 };
+
+// A kind-3 object's own marks: in a slot of its layer's pool when the layer
+// made the object (the pool's chunks are paged in ahead while a town is read),
+// else a heap block.
+struct TOwnMarksDelete {
+  SlotPoolOf<TMapMarks>* pool = nullptr;
+  void operator()(TMapMarks* marks) const;
+};
+using TOwnMarksPtr = std::unique_ptr<TMapMarks, TOwnMarksDelete>;
 
 class TMapObject : public TMapObjectBox {
  public:
@@ -186,7 +196,8 @@ class TMapObject : public TMapObjectBox {
 
   // For a layer's read (`forReading`): kind 3's own marks start with an empty
   // schema, which the read fills (the layer adds the defaults after it).
-  TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document, bool forReading);
+  TMapObject(TMapPage* page, TParams* schema, int kind, TMapDocument* document, bool forReading,
+             SlotPoolOf<TMapMarks>* marksPool);
 
   // ReadChunk; the values are made complete only when `fill` (a layer's read
   // does that itself right after).
@@ -224,7 +235,7 @@ class TMapObject : public TMapObjectBox {
   union {
     BitmapShape bitmap_;                // kind 0
     TPointArray points_;                // kind 1
-    std::unique_ptr<TMapMarks> ownMarks_;  // kind 3
+    TOwnMarksPtr ownMarks_;             // kind 3
   };
   TObjectParam values_;
 };

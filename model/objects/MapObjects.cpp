@@ -35,7 +35,7 @@ TMapObject* TMapObjects::Make(int kind, bool library, bool fill) {
   void* slot = pool_.Take();
   TMapObject* o = nullptr;
   try {
-    o = new (slot) TMapObject(page_, &objectSchema_, kind, library ? document_ : nullptr, !fill);
+    o = new (slot) TMapObject(page_, &objectSchema_, kind, library ? document_ : nullptr, !fill, &marksPool_);
     if (fill) o->FillMissingParams();
   } catch (...) {
     if (o) o->~TMapObject();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/attributes/Params.h"
+#include "model/marks/Marks.h"
 #include "model/objects/MapObject.h"
 #include "platform/base/SlotPool.h"
 
@@ -71,6 +72,7 @@ class TMapObjects {
   // The objects live in the pool's slots and are owned by this list: deleting one
   // gives its slot back, and the layer frees its chunks at once when it goes.
   SlotPool pool_{sizeof(TMapObject)};
+  SlotPoolOf<TMapMarks> marksPool_;  // the own marks of kind-3 objects
   std::vector<TMapObject*> objects_;
   std::vector<TMapObject*> drawn_;
   TParams objectSchema_;
