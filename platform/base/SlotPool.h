@@ -65,14 +65,16 @@ class SlotPool {
 
  private:
   static constexpr size_t kAlign = alignof(std::max_align_t);
+  static constexpr size_t kHeapChunksUpTo = slotchunks::kBytes / 8;
 
   void NewChunk() {
     chunks_.reserve(chunks_.size() + 1);
     size_t bytes = size_ * chunkSlots_;
     char* c;
     // Doubling from a few slots in heap blocks, so a small owner (the object
-    // library) wastes little; a grown one takes whole chunks of the store.
-    const bool shared = bytes >= slotchunks::kBytes && size_ <= slotchunks::kBytes / 64;
+    // library) wastes little; past a few dozen KiB whole chunks of the store,
+    // which a document being read finds paged in ahead.
+    const bool shared = bytes >= kHeapChunksUpTo && size_ <= slotchunks::kBytes / 64;
     if (shared) {
       c = static_cast<char*>(slotchunks::Take());
       bytes = slotchunks::kBytes / size_ * size_;
